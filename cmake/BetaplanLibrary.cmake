@@ -1,0 +1,21 @@
+# betaplan_shared_library(NAME SOURCES src... CORE objlib... EXPORTS sym...)
+#
+# Builds NAME.so (no "lib" prefix, as R's loader expects) from SOURCES (the exports file), the
+# object libraries CORE (each listed: object libraries do not link transitively) and the
+# host layer, and limits its dynamic symbol table to EXPORTS with a linker
+# version script, so that nothing but the listed functions can be reached from outside.
+function(betaplan_shared_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;CORE;EXPORTS" ${ARGN})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+  list(JOIN ARG_EXPORTS ";\n    " symbols)
+  file(WRITE "${script}" "{\n  global:\n    ${symbols};\n  local:\n    *;\n};\n")
+  add_library(${name} SHARED ${ARG_SOURCES})
+  if(ARG_CORE)
+    target_link_libraries(${name} PRIVATE ${ARG_CORE})
+  endif()
+  target_link_libraries(${name} PRIVATE betaplan_host Rmath::Rmath m)
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LINK_DEPENDS "${script}" LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+  set_property(GLOBAL APPEND PROPERTY BETAPLAN_LIBRARIES ${name})
+endfunction()

@@ -1,0 +1,175 @@
+// Equal-density condition, acceptance check and bisection safeguard; see equal_density.h.
+#include "common/equal_density.h"
+
+#include <cmath>
+
+#include "host/rmath_host.h"
+
+namespace betaplan {
+namespace {
+
+// Bisection halves the bracket at every step; from [0, 1] down to adjacent doubles takes at
+// most about 1,100 halvings (the binades down to the smallest subnormal, then 52 bits), so
+// this budget is never the reason a bisection stops on a valid pair.
+constexpr int kBisectionBudget = 2200;
+
+// One trial lower end with what the conditions need of it.
+struct Trial {
+  double x;
+  double u;      // u(x)
+  double logFx;  // ln f(x)
+  double logFu;  // ln f(u(x))
+  double gap;    // h(x) = ln f(x) - ln f(u(x))
+};
+
+Trial evaluate(const EqualDensityProblem& p, double x, double u) {
+  const double logFx = host::dbeta(x, p.a, p.b, 1);
+  const double logFu = host::dbeta(u, p.a, p.b, 1);
+  return {x, u, logFx, logFu, logFx - logFu};
+}
+
+Trial evaluate(const EqualDensityProblem& p, double x) {
+  return evaluate(p, x, upperEndFor(p, x));
+}
+
+// The root lies above x when the density at x is too low for a unimodal pair (x must move
+// towards the mode) or too high for a U-shaped one (x must move towards the antimode).
+bool rootAbove(const EqualDensityProblem& p, double gap) {
+  return p.uShaped ? gap > 0 : gap < 0;
+}
+bool rootBelow(const EqualDensityProblem& p, double gap) {
+  return p.uShaped ? gap < 0 : gap > 0;
+}
+
+// How fast the one-value result changes with the lower end, at a trial point. The content of
+// [t, t + W] changes at the rate f(t) - f(t + W); the length of [t, u(t)] at the rate
+// f(t) / f(u(t)) - 1. Both vanish at the root and grow monotonically away from it inside the
+// bracket, so over an interval of trial points the largest rate is at one of its ends.
+double valueRate(const EqualDensityProblem& p, const Trial& t) {
+  if (p.lengthMode) {
+    return std::fabs(std::exp(t.logFx) - std::exp(t.logFu));
+  }
+  return std::fabs(std::exp(t.gap) - 1);
+}
+
+// Distance times rate, with a zero distance contributing nothing even against an infinite
+// rate (a point that is the root to the last bit).
+double valueError(double distance, double rate) {
+  return distance == 0 ? 0 : distance * rate;
+}
+
+}  // namespace
+
+Ends startingBracket(double a, double b, bool lengthMode, double v, double m, double fm) {
+  const bool uShaped = a < 1;
+  double lo;
+  double up;
+  if (uShaped) {
+    lo = 0;
+    up = v;
+  } else {
+    lo = (lengthMode ? m : fm) - v;
+    up = 1 - v;
+    if (lo < 0) {
+      lo = 0;
+    }
+  }
+  const double centre = lengthMode ? m : fm;
+  if (up > centre) {
+    up = centre;
+  }
+  if (!lengthMode) {
+    if (lo > 0) {
+      lo = host::qbeta(lo, a, b, 1, 0);
+    }
+    up = host::qbeta(up, a, b, 1, 0);
+  }
+  return {lo, up};
+}
+
+double upperEndFor(const EqualDensityProblem& p, double x) {
+  if (p.lengthMode) {
+    return x + p.workingLevel;
+  }
+  return host::qbeta(host::pbeta(x, p.a, p.b, 1, 0) + p.workingLevel, p.a, p.b, 1, 0);
+}
+
+bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
+  const double x = ends.lower;
+  if (!(x >= p.bracket.lower && x <= p.bracket.upper)) {
+    return false;
+  }
+  const Trial at = evaluate(p, x);
+  if (std::isnan(at.gap)) {
+    return false;
+  }
+  // Show by a sign change of h that the root lies within one tolerance of x, on the side the
+  // sign of h at x points to.
+  double distance = 0;
+  double upperSpread = 0;
+  if (at.gap != 0) {
+    const bool above = rootAbove(p, at.gap);
+    const double probe = above ? std::fmin(p.bracket.upper, x + p.tolerance)
+                               : std::fmax(p.bracket.lower, x - p.tolerance);
+    if (probe == x) {
+      return false;
+    }
+    const Trial beyond = evaluate(p, probe);
+    const bool bracketed = above ? !rootAbove(p, beyond.gap) : !rootBelow(p, beyond.gap);
+    if (std::isnan(beyond.gap) || !bracketed) {
+      return false;
+    }
+    distance = std::fabs(probe - x);
+    upperSpread = std::fabs(beyond.u - at.u);
+  }
+  // The returned upper end may differ from u(x) (a search that iterates on both ends).
+  const double offset = std::fabs(ends.upper - at.u);
+  double upperError;
+  double valueErr = valueError(distance, valueRate(p, at));
+  if (p.lengthMode) {
+    upperError = distance + offset;
+    if (offset != 0) {
+      valueErr +=
+          std::fabs(host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(at.u, p.a, p.b, 1, 0));
+    }
+  } else {
+    upperError = upperSpread + offset;
+    valueErr += offset;
+  }
+  const double allowed = 2 * p.tolerance;
+  return upperError <= allowed && valueErr <= allowed;
+}
+
+Ends bisectEqualDensity(const EqualDensityProblem& p) {
+  Trial low = evaluate(p, p.bracket.lower);
+  Trial high = evaluate(p, p.bracket.upper);
+  for (int step = 0; step < kBisectionBudget; ++step) {
+    const double width = high.x - low.x;
+    const double upperWidth = std::fabs(high.u - low.u);
+    const double rate = std::fmax(valueRate(p, low), valueRate(p, high));
+    if (width <= p.tolerance && upperWidth <= p.tolerance &&
+        valueError(width, rate) <= p.tolerance) {
+      break;
+    }
+    const double mid = low.x + width * 0.5;
+    if (!(mid > low.x && mid < high.x)) {
+      break;  // the bracket is two adjacent doubles
+    }
+    const Trial trial = evaluate(p, mid);
+    if (trial.gap == 0) {
+      return {trial.x, trial.u};
+    }
+    if (rootAbove(p, trial.gap)) {
+      low = trial;
+    } else {
+      high = trial;  // a NaN gap also lands here, keeping the bracket well ordered
+    }
+  }
+  // Of the two ends, the one nearer equal density; a NaN gap never wins.
+  const double lowGap = std::isnan(low.gap) ? INFINITY : std::fabs(low.gap);
+  const double highGap = std::isnan(high.gap) ? INFINITY : std::fabs(high.gap);
+  const Trial& best = highGap < lowGap ? high : low;
+  return {best.x, best.u};
+}
+
+}  // namespace betaplan

@@ -1,0 +1,31 @@
+// Classification of a pair and the results written for it: the closed forms of flat and
+// monotone densities, and the output rule applied to the ends a search returns.
+#ifndef BETAPLAN_COMMON_PAIR_RESULTS_H
+#define BETAPLAN_COMMON_PAIR_RESULTS_H
+
+#include "common/interval_types.h"
+
+namespace betaplan {
+
+// Class of Beta(a, b), by the comparisons in this order: monotone-or-flat first, then U-shaped
+// for a < 1, else unimodal. Shapes that are NaN fall through every comparison to unimodal.
+PairClass classifyPair(double a, double b);
+
+// Writes the closed-form answer of a flat, decreasing or increasing pair: two values into
+// out[0], out[1] when wantEnds, else one value into out[0]. `level` is p or L.
+void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, double level,
+                     bool wantEnds, double* out);
+
+// Writes the results of a unimodal or U-shaped pair from the ends its search returned.
+void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out);
+
+// Writes NaN for every value of a pair that cannot be answered.
+void writeUnanswerable(bool wantEnds, double* out);
+
+// True when a search can converge for the pair: both shapes finite and positive, the level
+// strictly between 0 and 1 and the tolerance positive (NaN fails every test).
+bool searchInputUsable(double a, double b, double level, double tolerance);
+
+}  // namespace betaplan
+
+#endif
