@@ -5,11 +5,15 @@
 namespace betaplan::logdensity {
 
 // Newton passes allowed for one pair before the search gives up on Newton and answers the
-// pair by bisection on the equal-density condition. Across a broad grid of valid shapes and
-// levels the Newton search converges within a few dozen passes; the passes it needs beyond
-// that come from pairs on which its steps have stalled (densities at the two ends many orders
-// of magnitude apart), where more passes would not help.
-constexpr int kNewtonIterationCap = 100;
+// pair by bisection on the equal-density condition. Measured over 5,508 valid pairs (shapes
+// 0.05 to 1e6, levels 0.01 to 0.99, tolerances 1e-6 to 1e-14; bench/newton_iterations):
+// probability mode never needs more than 55 passes. In length mode the pairs whose ends lie
+// where the densities differ by many orders of magnitude crawl with a nearly constant tiny
+// step, some for 1e5 passes, and most of those stop at ends that fail the acceptance check
+// anyway. 500 passes keep every probability-mode pair and about four in five of the
+// length-mode pairs that Newton answers acceptably, and bound the crawl at a fraction of a
+// millisecond before bisection takes over.
+constexpr int kNewtonIterationCap = 500;
 
 }  // namespace betaplan::logdensity
 
