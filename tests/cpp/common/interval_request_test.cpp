@@ -1,0 +1,237 @@
+// The interval entry point's request walk, closed forms, packing and level storage, run
+// through the real exported `Quenor` of each interval library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/pair_results.h"
+#include "test_support.h"
+
+namespace betaplan {
+namespace {
+
+using testing::bitsOf;
+using testing::IntervalEntry;
+using testing::LoadedLibrary;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSentinel = -12345.0;
+
+// One call of an interval library's entry point, with the arrays sized by the packing rule
+// and one sentinel beyond them to catch writes past the end.
+struct Call {
+  std::vector<double> result;
+  double levelAfter;
+};
+
+class IntervalEntryTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    library_ = std::make_unique<LoadedLibrary>(GetParam());
+    if (!library_->loaded()) {
+      GTEST_SKIP() << library_->path() << " is not built";
+    }
+    entry_ = library_->symbol<IntervalEntry>("Quenor");
+    ASSERT_NE(entry_, nullptr);
+  }
+
+  Call call(int lengthMode, double level, const std::vector<double>& alpha,
+            const std::vector<double>& beta, int wantEnds, double tol = 1e-10) const {
+    const int n = static_cast<int>(alpha.size());
+    Call c{std::vector<double>(n * (wantEnds != 0 ? 2 : 1) + 1, kSentinel), level};
+    entry_(&lengthMode, &c.levelAfter, &n, alpha.data(), beta.data(), &tol, &wantEnds,
+           c.result.data());
+    EXPECT_EQ(c.result.back(), kSentinel) << "wrote past the packed results";
+    c.result.pop_back();
+    return c;
+  }
+
+  std::unique_ptr<LoadedLibrary> library_;
+  IntervalEntry entry_ = nullptr;
+};
+
+TEST_P(IntervalEntryTest, EmptyAndNegativeCountsTouchNothing) {
+  for (int n : {0, -1, -2147483647 - 1}) {
+    double level = 0.3;
+    double result[2] = {kSentinel, kSentinel};
+    const double a = 0.5, b = 0.5, tol = 1e-10;
+    const int lengthMode = 1, wantEnds = 1;
+    entry_(&lengthMode, &level, &n, &a, &b, &tol, &wantEnds, result);
+    EXPECT_EQ(result[0], kSentinel);
+    EXPECT_EQ(result[1], kSentinel);
+    EXPECT_EQ(bitsOf(level), bitsOf(0.3)) << "n = " << n;
+  }
+}
+
+TEST_P(IntervalEntryTest, ClosedFormsOfFlatAndMonotoneDensities) {
+  const double cube = std::cbrt(0.1);  // Beta(1, 3) has F(x) = 1 - (1 - x)^3
+  struct Case {
+    double a, b;
+    int lengthMode;
+    double level, lower, upper, value;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 0.9, (1 - 0.9) * 0.5, (1 + 0.9) * 0.5, 0.9},
+      {1, 1, 1, 0.9, (1 - 0.9) * 0.5, (1 + 0.9) * 0.5, 0.9},
+      {1, 3, 0, 0.9, 0.0, 1 - cube, 1 - cube},
+      {1, 3, 1, 0.3, 0.0, 0.3, 1 - 0.7 * 0.7 * 0.7},
+      {3, 1, 0, 0.9, cube, 1.0, 1 - cube},
+      {3, 1, 1, 0.3, 0.7, 1.0, 1 - 0.7 * 0.7 * 0.7},
+  };
+  for (const Case& c : cases) {
+    const Call ends = call(c.lengthMode, c.level, {c.a}, {c.b}, 1);
+    const Call one = call(c.lengthMode, c.level, {c.a}, {c.b}, 0);
+    // Quantile and distribution function of these shapes are exact to a few ulps.
+    EXPECT_NEAR(ends.result[0], c.lower, 4e-16) << "Beta(" << c.a << ", " << c.b << ")";
+    EXPECT_NEAR(ends.result[1], c.upper, 4e-16) << "Beta(" << c.a << ", " << c.b << ")";
+    EXPECT_NEAR(one.result[0], c.value, 4e-16) << "Beta(" << c.a << ", " << c.b << ")";
+  }
+  // The 0 and 1 of the monotone two-value forms are exact constants.
+  EXPECT_EQ(bitsOf(call(0, 0.9, {0.5}, {3}, 1).result[0]), bitsOf(0.0));
+  EXPECT_EQ(call(1, 0.3, {3}, {0.5}, 1).result[1], 1.0);
+}
+
+TEST_P(IntervalEntryTest, PacksOneOrTwoValuesPerPairInInputOrder) {
+  // Increasing, U-shaped, flat: three classes, three pairs.
+  const std::vector<double> alpha = {2, 0.5, 1};
+  const std::vector<double> beta = {1, 0.5, 1};
+  const Call one = call(1, 0.4, alpha, beta, 0);
+  const Call two = call(1, 0.4, alpha, beta, 7);
+  ASSERT_EQ(one.result.size(), 3u);
+  ASSERT_EQ(two.result.size(), 6u);
+  EXPECT_NEAR(two.result[0], 0.6, 1e-15);
+  EXPECT_EQ(two.result[1], 1.0);
+  EXPECT_NEAR(two.result[2] + two.result[3], 1.0, 1e-9);  // symmetric middle interval
+  EXPECT_NEAR(two.result[4], 0.3, 1e-15);
+  EXPECT_NEAR(one.result[2], 0.4, 1e-15);
+}
+
+TEST_P(IntervalEntryTest, LevelStorageIsComplementedBackAfterUShapedPairs) {
+  // The U-shaped pair leaves 1 - (1 - 0.3) = 0.30000000000000004 behind; the next pair
+  // (decreasing, closed form) and the caller read that value.
+  const Call c = call(1, 0.3, {0.5, 1}, {0.7, 3}, 1);
+  const double complemented = 1 - (1 - 0.3);
+  EXPECT_EQ(bitsOf(c.levelAfter), bitsOf(complemented));
+  EXPECT_EQ(bitsOf(c.result[3]), bitsOf(complemented));
+  EXPECT_EQ(c.levelAfter, 0.30000000000000004);
+  EXPECT_EQ(call(0, 0.1, {0.5}, {0.5}, 1).levelAfter, 0.09999999999999998);
+  // Unimodal and closed-form pairs only read it.
+  EXPECT_EQ(bitsOf(call(0, 0.3, {3, 1, 2}, {5, 3, 1}, 0).levelAfter), bitsOf(0.3));
+}
+
+TEST_P(IntervalEntryTest, ToleranceDoesNotAffectClosedForms) {
+  const std::vector<double> alpha = {1, 1, 3, 0.5, 1};
+  const std::vector<double> beta = {1, 3, 1, 2, 0.2};
+  for (int mode : {0, 1}) {
+    const Call reference = call(mode, 0.8, alpha, beta, 1, 1e-10);
+    for (double tol : {1e-3, 0.0, -1.0, kNaN}) {
+      const Call c = call(mode, 0.8, alpha, beta, 1, tol);
+      for (std::size_t i = 0; i < c.result.size(); ++i) {
+        EXPECT_EQ(bitsOf(c.result[i]), bitsOf(reference.result[i])) << "tolerance " << tol;
+      }
+    }
+  }
+}
+
+TEST_P(IntervalEntryTest, HostileInputsReturnPromptlyWithNaNForSearchPairs) {
+  // Pairs that go to the search but cannot converge: each gets NaN for every value, and a
+  // U-shaped one still leaves the level storage complemented back.
+  struct Case {
+    const char* what;
+    double a, b;
+    int lengthMode;
+    double level, tol;
+  };
+  const Case cases[] = {
+      {"NaN shape", kNaN, 2, 0, 0.9, 1e-10},
+      {"NaN second shape", 2, kNaN, 1, 0.3, 1e-10},
+      {"infinite shape", kInf, 2, 0, 0.9, 1e-10},
+      {"infinite shapes", kInf, kInf, 1, 0.3, 1e-10},
+      {"zero shapes", 0, 0, 0, 0.9, 1e-10},
+      {"negative shapes", -1, -2, 1, 0.3, 1e-10},
+      {"negative and U-shaped", -0.5, 0.5, 0, 0.9, 1e-10},
+      {"level 0", 3, 5, 0, 0.0, 1e-10},
+      {"level 1", 3, 5, 1, 1.0, 1e-10},
+      {"level -0.5", 0.5, 0.5, 0, -0.5, 1e-10},
+      {"level 1.5", 3, 5, 1, 1.5, 1e-10},
+      {"NaN level", 0.5, 0.7, 1, kNaN, 1e-10},
+      {"zero tolerance", 3, 5, 0, 0.9, 0.0},
+      {"negative tolerance", 0.5, 0.5, 1, 0.3, -1.0},
+      {"NaN tolerance", 3, 5, 1, 0.3, kNaN},
+  };
+  ::testing::internal::CaptureStdout();
+  for (const Case& c : cases) {
+    for (int wantEnds : {0, 1}) {
+      const Call result = call(c.lengthMode, c.level, {c.a}, {c.b}, wantEnds, c.tol);
+      for (double v : result.result) {
+        EXPECT_TRUE(std::isnan(v)) << c.what << ": got " << v;
+      }
+      const double expectedLevel = c.a < 1 ? 1 - (1 - c.level) : c.level;
+      EXPECT_EQ(bitsOf(result.levelAfter), bitsOf(expectedLevel)) << c.what;
+    }
+  }
+  // Flat and monotone pairs are answered by the host's functions whatever their inputs;
+  // out-of-range ones come back as NaN from there, never as a crash.
+  EXPECT_TRUE(std::isnan(call(0, 0.9, {-1}, {2}, 0).result[0]));
+  EXPECT_TRUE(std::isnan(call(0, 1.5, {1}, {3}, 0).result[0]));
+  EXPECT_TRUE(std::isnan(call(0, kNaN, {3}, {1}, 1).result[0]));
+  EXPECT_TRUE(std::isnan(call(1, kNaN, {1}, {1}, 0).result[0]));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the library printed";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, IntervalEntryTest,
+                         ::testing::Values("Quenor", "Lirbanet"),
+                         [](const auto& info) { return info.param; });
+
+TEST(IntervalEngines, IdenticalDoublesForFlatAndMonotonePairs) {
+  LoadedLibrary logDensity("Quenor");
+  LoadedLibrary logit("Lirbanet");
+  if (!logDensity.loaded() || !logit.loaded()) {
+    GTEST_SKIP() << "both interval libraries are needed";
+  }
+  const auto first = logDensity.symbol<IntervalEntry>("Quenor");
+  const auto second = logit.symbol<IntervalEntry>("Quenor");
+  const std::vector<double> alpha = {1, 1, 3, 0.5, 1, 0.5, 2, 1, 0.05, 40, 1, 7};
+  const std::vector<double> beta = {1, 3, 1, 1, 0.5, 3, 1, 2, 1, 1, 1e4, 0.3};
+  const int n = static_cast<int>(alpha.size());
+  for (int mode : {0, 1}) {
+    for (int wantEnds : {0, 1}) {
+      for (double level : {0.05, 0.5, 0.9, 0.999}) {
+        std::vector<double> r1(2 * n), r2(2 * n);
+        double l1 = level, l2 = level;
+        const double tol = 1e-10;
+        first(&mode, &l1, &n, alpha.data(), beta.data(), &tol, &wantEnds, r1.data());
+        second(&mode, &l2, &n, alpha.data(), beta.data(), &tol, &wantEnds, r2.data());
+        for (int i = 0; i < 2 * n; ++i) {
+          EXPECT_EQ(bitsOf(r1[i]), bitsOf(r2[i]))
+              << "entry " << i << ", mode " << mode << ", level " << level;
+        }
+      }
+    }
+  }
+}
+
+TEST(PairClassification, BoundaryShapes) {
+  struct Case {
+    double a, b;
+    PairClass expected;
+  };
+  const Case cases[] = {
+      {1, 1, PairClass::flat},          {0.5, 1, PairClass::decreasing},
+      {1, 2, PairClass::decreasing},    {0.5, 3, PairClass::decreasing},
+      {1, 0.5, PairClass::increasing},  {2, 1, PairClass::increasing},
+      {3, 0.5, PairClass::increasing},  {2, 2, PairClass::unimodal},
+      {0.5, 0.5, PairClass::uShaped},   {kNaN, 2, PairClass::unimodal},
+      {1.0000001, 1.0000001, PairClass::unimodal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(classifyPair(c.a, c.b), c.expected) << "Beta(" << c.a << ", " << c.b << ")";
+  }
+}
+
+}  // namespace
+}  // namespace betaplan
