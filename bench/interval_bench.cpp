@@ -39,8 +39,8 @@ const Batch& batch() {
   return b;
 }
 
-void runEntry(benchmark::State& state, const std::string& library, int lengthMode,
-              double level, int wantEnds) {
+void runEntry(benchmark::State& state, const std::string& library, int lengthMode, double level,
+              int wantEnds) {
   LoadedLibrary loaded(library);
   const auto entry = loaded.symbol<IntervalEntry>("Quenor");
   if (entry == nullptr) {
@@ -53,18 +53,17 @@ void runEntry(benchmark::State& state, const std::string& library, int lengthMod
   const double tol = 1e-10;
   for (auto _ : state) {
     double storage = level;
-    entry(&lengthMode, &storage, &n, b.alpha.data(), b.beta.data(), &tol, &wantEnds,
-          result.data());
+    entry(&lengthMode, &storage, &n, b.alpha.data(), b.beta.data(), &tol, &wantEnds, result.data());
     benchmark::DoNotOptimize(result.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPairs);
 }
 
-#define BETAPLAN_INTERVAL_BENCH(library, name, mode, level, ends)                          \
-  void BM_##library##_##name(benchmark::State& state) {                                   \
-    runEntry(state, #library, mode, level, ends);                                          \
-  }                                                                                        \
+#define BETAPLAN_INTERVAL_BENCH(library, name, mode, level, ends) \
+  void BM_##library##_##name(benchmark::State& state) {           \
+    runEntry(state, #library, mode, level, ends);                 \
+  }                                                               \
   BENCHMARK(BM_##library##_##name)->Unit(benchmark::kMillisecond)
 
 BETAPLAN_INTERVAL_BENCH(Quenor, probability95_ends, 0, 0.95, 1);

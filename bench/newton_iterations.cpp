@@ -70,10 +70,11 @@ int main() {
           }
         }
       }
-      std::printf("tolerance %.0e, %s mode: %d pairs, %d not converged in the cap, %d converged "
-                  "to ends that fail the check\n",
-                  tol, lengthMode ? "length" : "probability", tally.total, tally.unconverged,
-                  tally.rejected);
+      std::printf(
+          "tolerance %.0e, %s mode: %d pairs, %d not converged in the cap, %d converged "
+          "to ends that fail the check\n",
+          tol, lengthMode ? "length" : "probability", tally.total, tally.unconverged,
+          tally.rejected);
       int cumulative = 0;
       const int quantiles[] = {50, 90, 99, 100};
       std::size_t q = 0;

@@ -25,7 +25,9 @@ const Priors kPriors[] = {{"flat", {1, 1, 1}, {1, 1, 1}},
                           {"moderate", {4, 45, 95}, {16, 5, 5}},
                           {"concentrated", {2e5, 9e5, 9.5e5}, {8e5, 1e5, 5e4}}};
 
-double termCount(int n) { return (n + 1.0) * (n + 2.0) * (n + 3.0) / 6.0; }
+double termCount(int n) {
+  return (n + 1.0) * (n + 2.0) * (n + 3.0) / 6.0;
+}
 
 void BM_Vantrel(benchmark::State& state) {
   const Priors& priors = kPriors[state.range(0)];
@@ -73,8 +75,12 @@ void bareExpLoop(benchmark::State& state, double lowest, double span) {
       termCount(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_BareExp(benchmark::State& state) { bareExpLoop(state, -400.0, 390.0); }
-void BM_BareExpUnderflowing(benchmark::State& state) { bareExpLoop(state, -1000.0, 254.0); }
+void BM_BareExp(benchmark::State& state) {
+  bareExpLoop(state, -400.0, 390.0);
+}
+void BM_BareExpUnderflowing(benchmark::State& state) {
+  bareExpLoop(state, -1000.0, 254.0);
+}
 
 }  // namespace
 

@@ -73,10 +73,12 @@ Method
    The outputs are written with 25 significant digits.
 
 --self-test compares with closed forms (Beta(2, 2), Beta(3, 3), the arcsine
-law Beta(1/2, 1/2)), with published rounded values for Beta(3, 5),
-Beta(2, 5) and Beta(0.5, 0.7), the continued fraction with mpmath.betainc
-where that converges, reflection symmetry, and a normal approximation for
-Beta(1e6, 1e6).
+law Beta(1/2, 1/2)), with rounded values known beforehand for Beta(3, 5),
+Beta(2, 5) and Beta(0.5, 0.7), with a second algorithm for moderate shapes
+(lower end as the unknown, mpmath.findroot and mpmath.betainc), the continued
+fraction with mpmath.betainc where that converges, reflection symmetry
+Beta(a, b) <-> Beta(b, a), and a normal approximation for Beta(1e6, 1e6).
+It exits non-zero if any check fails.
 """
 
 import argparse
@@ -170,7 +172,9 @@ class Beta:
     def end(self, k, side):
         """Point on side (-1 left, +1 right) of the (anti)mode with d = k."""
         tm = self.tm
-        h = mpf(1)
+        # first guess from the curvature at the (anti)mode, d ~ c (t-tm)^2 / 2
+        c = abs(self.a + self.b - 2) * self.pm.x * self.pm.y
+        h = min(mpf(1), mp.sqrt(2 * k / c))
         while True:
             p = Point(tm + side * h)
             if self.d(p) >= k:
@@ -182,9 +186,13 @@ class Beta:
         inner = tm            # d(inner) = 0 < k
         t = outer
         tol = mpf(2) ** (-(mp.mp.prec - 6))
+        # d is a difference of terms of size |g(m)|, so it carries rounding
+        # noise of about that size times the unit roundoff; below it Newton
+        # steps are noise and the end is as good as the precision allows.
+        noise = 16 * mpf(2) ** (-mp.mp.prec) * (1 + abs(self.gm) + abs(k))
         for _ in range(400):
             dp = self.d(p) - k
-            if dp == 0:
+            if abs(dp) <= noise:
                 return p
             if dp > 0:
                 outer = t
@@ -565,6 +573,10 @@ def grid():
         [0.001, 0.003, 0.01, 0.1, 0.5, 0.9])
     add([(3.0, 1e5), (1e5, 3.0)], P_ALL, [1e-5, 1e-4, 0.01, 0.1, 0.5])
     add([(2.0, 1e7), (1e7, 2.0)], P_ALL, [])
+    # wide intervals of concentrated shapes: the densities at the two ends lie hundreds of
+    # orders of magnitude below the mode and far apart from each other
+    add([(1e5, 1e5), (1e4, 1e4), (1e5, 3e5), (1e4, 1e6)], [], [0.3, 0.5, 0.7])
+    add([(300.0, 1000.0), (30.0, 3000.0)], [], [0.1, 0.5, 0.9])
 
     seen = set()
     out = []
@@ -643,7 +655,7 @@ def self_test():
     check("Beta(.5,.5) len=0.4 lower", r["lower"], L, tight)
     check("Beta(.5,.5) len=0.4 content", r["value"],
           4 / mp.pi * mp.asin(mp.sqrt(L)), tight)
-    # Rounded values computed elsewhere.
+    # Rounded values known beforehand.
     loose = mpf(10) ** -5
     r = solved(3.0, 5.0, "probability", 0.9)
     check("Beta(3,5) p=0.9 lower", r["lower"], mpf("0.10761"), loose)
@@ -693,6 +705,37 @@ def self_test():
               r1["U"].y, r2["L"].x, mpf(10) ** -35)
         check("reflect Beta(%g,%g) %s %g: value" % (a, b, mode, v),
               r1["value"], r2["value"], mpf(10) ** -35)
+    # A different algorithm for moderate shapes: parametrise by the lower
+    # end, get the upper end from g(U) = g(L) and use mpmath.betainc.
+    for a, b, mode, v in [(2.5, 10.0, "probability", 0.9),
+                          (30.0, 3.0, "length", 0.1),
+                          (0.3, 0.9, "probability", 0.8),
+                          (0.3, 0.9, "length", 0.3),
+                          (0.9, 0.5, "probability", 0.95)]:
+        A, Bs = mpf(a), mpf(b)
+        m = (A - 1) / (A + Bs - 2)
+        W = mpf(v) if A > 1 else 1 - mpf(v)
+        g = lambda x: (A - 1) * mp.log(x) + (Bs - 1) * mp.log(1 - x)
+        edge = mpf(10) ** -30
+        if mode == "length":
+            lo = max(edge, m - W + edge)
+            hi = min(m, 1 - W - edge)
+            L = mp.findroot(lambda x: g(x + W) - g(x), (lo, hi),
+                            solver="anderson")
+            U = L + W
+        else:
+            def upper_of(L):
+                return mp.findroot(lambda u: g(u) - g(L), (m, 1 - edge),
+                                   solver="anderson")
+            L = mp.findroot(lambda x: mp.betainc(A, Bs, x, upper_of(x),
+                                                 regularized=True) - W,
+                            (m / 100, m), solver="anderson")
+            U = upper_of(L)
+        r = solved(a, b, mode, v)
+        check("Beta(%g,%g) %s %g lower, by lower end" % (a, b, mode, v),
+              r["lower"], L, mpf(10) ** -30)
+        check("Beta(%g,%g) %s %g upper, by lower end" % (a, b, mode, v),
+              r["upper"], U, mpf(10) ** -30)
     # Beta(1e6, 1e6) is nearly normal: half-width ~ z sd, z = 1.95996...
     r = solved(1e6, 1e6, "probability", 0.95)
     sd = mp.sqrt(mpf(1) / (4 * (2 * mpf(10) ** 6 + 1)))

@@ -95,10 +95,11 @@ TEST_P(ReferenceTest, EndsAndValueMatchHighPrecisionReferences) {
   }
   RecordProperty("worst_end_error", std::to_string(worstEnd));
   RecordProperty("worst_value_error", std::to_string(worstValue));
-  std::printf("%s over %zu reference rows at tolerance 1e-10: worst end error %.3g (%s), "
-              "worst value error %.3g (%s)\n",
-              GetParam().c_str(), rows_.size(), worstEnd, worstEndCase.c_str(), worstValue,
-              worstValueCase.c_str());
+  std::printf(
+      "%s over %zu reference rows at tolerance 1e-10: worst end error %.3g (%s), "
+      "worst value error %.3g (%s)\n",
+      GetParam().c_str(), rows_.size(), worstEnd, worstEndCase.c_str(), worstValue,
+      worstValueCase.c_str());
 }
 
 TEST_P(ReferenceTest, EndsHaveEqualDensityAndTheWorkingLevel) {
@@ -142,21 +143,22 @@ TEST_P(ReferenceTest, PairsWhereAPlainNewtonSearchFails) {
     double level, tol;
   };
   const Case cases[] = {
-      {"densities at the ends e^hundreds apart: Newton crawls", 1e5, 1e5, true, 0.7, 1e-10},
-      {"crawling Newton with a coarse tolerance stops at wrong ends", 1e5, 1e5, true, 0.7,
-       1e-3},
+      {"ends e^hundreds below the mode: Newton crawls for 1e5 passes", 1e5, 3e5, true, 0.7, 1e-10},
+      {"coarse tolerance: the step test passes at plainly wrong ends", 1e5, 3e5, true, 0.5, 1e-3},
+      {"coarse tolerance: the step test passes at plainly wrong ends", 300, 1000, true, 0.5, 1e-3},
+      {"coarse tolerance: the step test passes at plainly wrong ends", 30, 3000, true, 0.1, 1e-3},
       {"true lower end below the smallest double", 2, 1e6, true, 0.01, 1e-10},
       {"true upper end within an ulp of 1", 1e6, 2, true, 0.01, 1e-10},
-      {"skewed pair, wide interval", 2, 1e6, true, 0.5, 1e-10},
-      {"upper end rounds to 1: NaN Newton point", 0.05, 0.9999, false, 0.9, 1e-10},
+      {"true lower end far below the tolerance", 1.0001, 30, true, 0.3, 1e-10},
+      {"U-shaped, true lower end far below the tolerance", 0.9, 0.1, true, 0.01, 1e-10},
+      {"U-shaped, upper end rounds to 1", 0.05, 0.9999, false, 0.9, 1e-10},
       {"unequal small U shapes", 0.9, 0.1, false, 0.5, 1e-10},
       {"skewed pair in probability mode", 2, 1800, false, 0.95, 1e-10},
       {"skewed pair in probability mode", 3, 1e5, false, 0.95, 1e-10},
   };
   for (const Case& c : cases) {
     const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const HpdReference& r) {
-      return r.alpha == c.a && r.beta == c.b && r.lengthMode == c.lengthMode &&
-             r.level == c.level;
+      return r.alpha == c.a && r.beta == c.b && r.lengthMode == c.lengthMode && r.level == c.level;
     });
     ASSERT_NE(row, rows_.end()) << "no reference row for " << c.pattern;
     const Answer s = solve(entry_, *row, c.tol);

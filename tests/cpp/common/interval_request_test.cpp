@@ -183,8 +183,7 @@ TEST_P(IntervalEntryTest, HostileInputsReturnPromptlyWithNaNForSearchPairs) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the library printed";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, IntervalEntryTest,
-                         ::testing::Values("Quenor", "Lirbanet"),
+INSTANTIATE_TEST_SUITE_P(BothEngines, IntervalEntryTest, ::testing::Values("Quenor", "Lirbanet"),
                          [](const auto& info) { return info.param; });
 
 TEST(IntervalEngines, IdenticalDoublesForFlatAndMonotonePairs) {
@@ -221,11 +220,16 @@ TEST(PairClassification, BoundaryShapes) {
     PairClass expected;
   };
   const Case cases[] = {
-      {1, 1, PairClass::flat},          {0.5, 1, PairClass::decreasing},
-      {1, 2, PairClass::decreasing},    {0.5, 3, PairClass::decreasing},
-      {1, 0.5, PairClass::increasing},  {2, 1, PairClass::increasing},
-      {3, 0.5, PairClass::increasing},  {2, 2, PairClass::unimodal},
-      {0.5, 0.5, PairClass::uShaped},   {kNaN, 2, PairClass::unimodal},
+      {1, 1, PairClass::flat},
+      {0.5, 1, PairClass::decreasing},
+      {1, 2, PairClass::decreasing},
+      {0.5, 3, PairClass::decreasing},
+      {1, 0.5, PairClass::increasing},
+      {2, 1, PairClass::increasing},
+      {3, 0.5, PairClass::increasing},
+      {2, 2, PairClass::unimodal},
+      {0.5, 0.5, PairClass::uShaped},
+      {kNaN, 2, PairClass::unimodal},
       {1.0000001, 1.0000001, PairClass::unimodal},
   };
   for (const Case& c : cases) {

@@ -16,8 +16,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 TEST(LogNormalizingConstant, MatchesLogBetaFunction) {
   EXPECT_NEAR(dbetaLogNormalizingConstant(2, 3), std::log(1.0 / 12), 1e-15);
   EXPECT_NEAR(dbetaLogNormalizingConstant(0.5, 0.5), std::log(M_PI), 1e-15);
-  EXPECT_NEAR(dbetaLogNormalizingConstant(1e5, 2e5), host::lgammafn(1e5) + host::lgammafn(2e5) -
-                                                         host::lgammafn(3e5),
+  EXPECT_NEAR(dbetaLogNormalizingConstant(1e5, 2e5),
+              host::lgammafn(1e5) + host::lgammafn(2e5) - host::lgammafn(3e5),
               1e-9 * 2e5);  // lgamma(3e5) is about 3.5e6: a relative 1e-15 of the terms
 }
 
@@ -81,8 +81,8 @@ TEST(DensitySlope, ExactZerosAtModeAndAntimode) {
 TEST(DensitySlope, AgreesWithAnalyticSlopeForEveryShapeClass) {
   // Same-side shapes follow the fixed-sign rule; the shapes on opposite sides of 1 and the
   // flat density get their true slope too.
-  const double shapes[][2] = {{2, 2},   {2.5, 4},  {30, 7},   {0.5, 0.7}, {0.05, 0.3},
-                              {0.5, 1}, {1, 2},    {1, 0.5},  {2, 0.5},   {0.5, 2},
+  const double shapes[][2] = {{2, 2},   {2.5, 4},   {30, 7},  {0.5, 0.7}, {0.05, 0.3},
+                              {0.5, 1}, {1, 2},     {1, 0.5}, {2, 0.5},   {0.5, 2},
                               {0.3, 5}, {1.5, 0.2}, {1, 1}};
   const double points[] = {0.01, 0.2, 0.45, 0.7, 0.99};
   for (const auto& s : shapes) {

@@ -46,14 +46,15 @@ TEST(StartingBracket, ClampsToTheModeAndLeavesRoomForTheLevel) {
     bool byLength;
     double v, lower, upper;
   };
-  const double q = [](double p) { return host::qbeta(p, 0.5, 0.7, 1, 0); }(
-      std::fmin(0.9, host::pbeta((0.5 - 1) / ((0.5 + 0.7) - 2), 0.5, 0.7, 1, 0)));
+  const double q = [](double p) {
+    return host::qbeta(p, 0.5, 0.7, 1, 0);
+  }(std::fmin(0.9, host::pbeta((0.5 - 1) / ((0.5 + 0.7) - 2), 0.5, 0.7, 1, 0)));
   const Case cases[] = {
-      {2, 5, true, 0.5, 0.0, 0.2},        // L >= m: the bracket starts at 0
-      {3, 3, true, 0.1, 0.4, 0.5},        // [m - L, m]
-      {3, 3, true, 0.75, 0.0, 0.25},      // [0, 1 - L]
-      {0.5, 0.5, true, 0.3, 0.0, 0.3},    // U-shaped: [0, min(L, m)]
-      {0.5, 0.7, false, 0.9, 0.0, q},     // from the caller's 0.9, not the working 0.1
+      {2, 5, true, 0.5, 0.0, 0.2},      // L >= m: the bracket starts at 0
+      {3, 3, true, 0.1, 0.4, 0.5},      // [m - L, m]
+      {3, 3, true, 0.75, 0.0, 0.25},    // [0, 1 - L]
+      {0.5, 0.5, true, 0.3, 0.0, 0.3},  // U-shaped: [0, min(L, m)]
+      {0.5, 0.7, false, 0.9, 0.0, q},   // from the caller's 0.9, not the working 0.1
   };
   for (const Case& c : cases) {
     const double m = (c.a - 1) / ((c.a + c.b) - 2);

@@ -42,9 +42,8 @@ TEST(NewtonChange, KnownValues) {
 TEST(NewtonChange, EqualsMinusGOverGPrimeComputedPlainly) {
   // Where densities and slopes fit in doubles, -g/g' evaluated directly must agree.
   auto plain = [](double x, int lengthMode, double level, double a, double b) {
-    const double u = lengthMode != 0
-                         ? x + level
-                         : host::qbeta(host::pbeta(x, a, b, 1, 0) + level, a, b, 1, 0);
+    const double u =
+        lengthMode != 0 ? x + level : host::qbeta(host::pbeta(x, a, b, 1, 0) + level, a, b, 1, 0);
     const double fx = host::dbeta(x, a, b, 0);
     const double fu = host::dbeta(u, a, b, 0);
     const double slopeX = fx * ((a - 1) / x - (b - 1) / (1 - x));
@@ -52,8 +51,8 @@ TEST(NewtonChange, EqualsMinusGOverGPrimeComputedPlainly) {
     const double dudx = lengthMode != 0 ? 1.0 : fx / fu;
     return -(fx - fu) / (slopeX - slopeU * dudx);
   };
-  const double cases[][5] = {{0.1, 1, 0.3, 3, 5},    {0.3, 0, 0.5, 3, 5},
-                             {0.05, 0, 0.9, 2, 8},   {0.2, 1, 0.6, 0.5, 0.7},
+  const double cases[][5] = {{0.1, 1, 0.3, 3, 5},     {0.3, 0, 0.5, 3, 5},
+                             {0.05, 0, 0.9, 2, 8},    {0.2, 1, 0.6, 0.5, 0.7},
                              {0.1, 0, 0.2, 0.5, 0.7}, {0.4, 1, 0.05, 30, 40}};
   for (const auto& c : cases) {
     const int mode = static_cast<int>(c[1]);

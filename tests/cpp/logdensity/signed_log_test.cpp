@@ -21,8 +21,8 @@ TEST(RunningMax, FirstOfEqualValuesAndNaNRule) {
     double expected;  // NaN means "expect NaN"
   };
   const Case cases[] = {
-      {{1, 5, 3}, 3, 5},        {{1, 5, 3}, 1, 1},       {{1, 5, 3}, 0, 1},
-      {{1, 5, 3}, -1, 1},       {{kNaN, 1, 2}, 3, kNaN}, {{3, kNaN, 9}, 3, 9},
+      {{1, 5, 3}, 3, 5},           {{1, 5, 3}, 1, 1},       {{1, 5, 3}, 0, 1},
+      {{1, 5, 3}, -1, 1},          {{kNaN, 1, 2}, 3, kNaN}, {{3, kNaN, 9}, 3, 9},
       {{-kInf, -kInf, -1}, 3, -1}, {{2, 2, 2}, 3, 2},
   };
   for (const Case& c : cases) {

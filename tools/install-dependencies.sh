@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what the project needs on a Debian machine: compilers, CMake, R's standalone math
+# library, GoogleTest, Google Benchmark, mpmath for the reference generators, the 32-bit
+# toolchain for the 32-bit build, and the R packages the tests use. Idempotent: installs only
+# what is missing. Uses sudo only when not run as root.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+fi
+
+debian_packages=(
+  cmake make g++ pkg-config binutils
+  r-base-dev r-mathlib
+  libgtest-dev googletest libbenchmark-dev
+  python3 python3-mpmath
+  g++-multilib
+)
+missing=()
+for package in "${debian_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing Debian packages: ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+# R packages from the machine's configured CRAN mirror, into the site library when root and
+# into the user library otherwise.
+Rscript - <<'RSCRIPT'
+needed <- c("testthat")
+missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
+if (length(missing) > 0) {
+  repos <- getOption("repos")
+  if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) {
+    stop("no CRAN mirror is configured: set options(repos = ...) in an Rprofile")
+  }
+  lib <- .libPaths()[1]
+  if (file.access(lib, 2) != 0) {
+    lib <- Sys.getenv("R_LIBS_USER")
+    dir.create(lib, recursive = TRUE, showWarnings = FALSE)
+    .libPaths(c(lib, .libPaths()))
+  }
+  message("Installing R packages: ", paste(missing, collapse = ", "))
+  install.packages(missing, lib = lib, repos = repos)
+}
+RSCRIPT
