@@ -4,11 +4,13 @@
 #define BETAPLAN_TESTS_TEST_SUPPORT_H
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,9 +59,12 @@ struct HpdReference {
   double value;
 };
 
-inline std::vector<HpdReference> readHpdReference() {
-  std::vector<HpdReference> rows;
-  std::ifstream in(std::string(BETAPLAN_TEST_DATA_DIR) + "/hpd_reference.csv");
+// The data rows of a comma-separated table in tests/cpp/data: lines starting with '#' are
+// provenance comments, the first other line is the header, every later line one row of
+// fields.
+inline std::vector<std::vector<std::string>> readDataTable(const std::string& fileName) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(std::string(BETAPLAN_TEST_DATA_DIR) + "/" + fileName);
   std::string line;
   bool header = true;
   while (std::getline(in, line)) {
@@ -67,7 +72,7 @@ inline std::vector<HpdReference> readHpdReference() {
       continue;
     }
     if (header) {
-      header = false;  // alpha,beta,mode,level,lower,upper,length,content,value
+      header = false;
       continue;
     }
     std::vector<std::string> fields;
@@ -76,15 +81,43 @@ inline std::vector<HpdReference> readHpdReference() {
     while (std::getline(cells, cell, ',')) {
       fields.push_back(cell);
     }
-    if (fields.size() != 9) {
-      continue;
-    }
-    auto num = [&](int i) { return std::strtod(fields[i].c_str(), nullptr); };
-    rows.push_back({num(0), num(1), fields[2] == "length", num(3), num(4), num(5), num(6),
-                    num(7), num(8)});
+    rows.push_back(fields);
   }
   return rows;
 }
+
+inline double parseDouble(const std::string& field) {
+  return std::strtod(field.c_str(), nullptr);
+}
+
+inline std::vector<HpdReference> readHpdReference() {
+  std::vector<HpdReference> rows;
+  for (const auto& f : readDataTable("hpd_reference.csv")) {
+    if (f.size() != 9) {
+      continue;  // alpha,beta,mode,level,lower,upper,length,content,value
+    }
+    rows.push_back({parseDouble(f[0]), parseDouble(f[1]), f[2] == "length", parseDouble(f[3]),
+                    parseDouble(f[4]), parseDouble(f[5]), parseDouble(f[6]), parseDouble(f[7]),
+                    parseDouble(f[8])});
+  }
+  return rows;
+}
+
+// A test run once for each interval library, through its exported entry point.
+class IntervalLibraryTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    library_ = std::make_unique<LoadedLibrary>(GetParam());
+    if (!library_->loaded()) {
+      GTEST_SKIP() << library_->path() << " is not built";
+    }
+    entry_ = library_->symbol<IntervalEntry>("Quenor");
+    ASSERT_NE(entry_, nullptr);
+  }
+
+  std::unique_ptr<LoadedLibrary> library_;
+  IntervalEntry entry_ = nullptr;
+};
 
 // The bit pattern of a double, so that tests can require identical doubles (and tell -0.0
 // from +0.0, and compare NaN with NaN).

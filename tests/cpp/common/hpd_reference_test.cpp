@@ -51,21 +51,17 @@ std::string describe(const HpdReference& r) {
   return text;
 }
 
-class ReferenceTest : public ::testing::TestWithParam<std::string> {
+class ReferenceTest : public testing::IntervalLibraryTest {
  protected:
   void SetUp() override {
-    library_ = std::make_unique<LoadedLibrary>(GetParam());
-    if (!library_->loaded()) {
-      GTEST_SKIP() << library_->path() << " is not built";
+    IntervalLibraryTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    entry_ = library_->symbol<IntervalEntry>("Quenor");
-    ASSERT_NE(entry_, nullptr);
     rows_ = testing::readHpdReference();
     ASSERT_GT(rows_.size(), 100u) << "reference table missing or short";
   }
 
-  std::unique_ptr<LoadedLibrary> library_;
-  IntervalEntry entry_ = nullptr;
   std::vector<HpdReference> rows_;
 };
 

@@ -28,17 +28,8 @@ struct Call {
   double levelAfter;
 };
 
-class IntervalEntryTest : public ::testing::TestWithParam<std::string> {
+class IntervalEntryTest : public testing::IntervalLibraryTest {
  protected:
-  void SetUp() override {
-    library_ = std::make_unique<LoadedLibrary>(GetParam());
-    if (!library_->loaded()) {
-      GTEST_SKIP() << library_->path() << " is not built";
-    }
-    entry_ = library_->symbol<IntervalEntry>("Quenor");
-    ASSERT_NE(entry_, nullptr);
-  }
-
   Call call(int lengthMode, double level, const std::vector<double>& alpha,
             const std::vector<double>& beta, int wantEnds, double tol = 1e-10) const {
     const int n = static_cast<int>(alpha.size());
@@ -49,9 +40,6 @@ class IntervalEntryTest : public ::testing::TestWithParam<std::string> {
     c.result.pop_back();
     return c;
   }
-
-  std::unique_ptr<LoadedLibrary> library_;
-  IntervalEntry entry_ = nullptr;
 };
 
 TEST_P(IntervalEntryTest, EmptyAndNegativeCountsTouchNothing) {
