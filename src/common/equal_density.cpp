@@ -165,10 +165,14 @@ Ends bisectEqualDensity(const EqualDensityProblem& p) {
       high = trial;  // a NaN gap also lands here, keeping the bracket well ordered
     }
   }
-  // Of the two ends, the one nearer equal density; a NaN gap never wins.
-  const double lowGap = std::isnan(low.gap) ? INFINITY : std::fabs(low.gap);
-  const double highGap = std::isnan(high.gap) ? INFINITY : std::fabs(high.gap);
-  const Trial& best = highGap < lowGap ? high : low;
+  // Of the two ends, the one nearer equal density. An end whose gap is NaN loses to any
+  // other: Beta(1e-5, 1e-5) with content 0.9 has its true ends e^-10536 and 1 - e^-10536,
+  // so the bracket closes on [0, smallest subnormal], where x = 0 gives u(0) = 0 and a gap of
+  // inf - inf, while the subnormal end gives u = 1: the ends (0+, 1) that doubles can hold.
+  const bool lowUsable = !std::isnan(low.gap);
+  const bool highUsable = !std::isnan(high.gap);
+  const bool takeHigh = highUsable && (!lowUsable || std::fabs(high.gap) < std::fabs(low.gap));
+  const Trial& best = takeHigh ? high : low;
   return {best.x, best.u};
 }
 

@@ -5,7 +5,8 @@
 // compiled with MATHLIB_STANDALONE against libRmath, and inside an R package build R's own
 // Rmath.h maps the plain names onto the host's Rf_ exports. Keeping Rmath.h out of every other
 // file also keeps its function-like macros (it defines `beta`, among others, in hosted builds)
-// away from code whose variables carry those names.
+// away from code whose variables carry those names; the implementation file drops the macros
+// before it defines these wrappers, which they would otherwise rename.
 #ifndef BETAPLAN_HOST_RMATH_HOST_H
 #define BETAPLAN_HOST_RMATH_HOST_H
 
