@@ -5,7 +5,9 @@
 
 namespace betaplan {
 
-std::size_t tableLength(int n) { return static_cast<std::size_t>(n) + 1; }
+std::size_t tableLength(int n) {
+  return static_cast<std::size_t>(n) + 1;
+}
 
 LogTables::LogTables(std::size_t length, Allocate allocate) {
   // Checked before the multiplication by sizeof(double), which would wrap for a length this
@@ -25,7 +27,9 @@ LogTables::LogTables(std::size_t length, Allocate allocate) {
   }
 }
 
-LogTables::~LogTables() { release(); }
+LogTables::~LogTables() {
+  release();
+}
 
 void LogTables::release() {
   double** const tables[] = {&diseased, &truePositive, &falseNegative, &trueNegative,
@@ -60,7 +64,8 @@ void fillLogTables(int n, const double* priorAlpha, const double* priorBeta,
   const std::size_t length = tableLength(n);
   for (std::size_t h = 0; h < length; ++h) {
     const double hd = static_cast<double>(h);
-    tables.diseased[h] = host::lgammafn(prevalenceAlpha + hd) + host::lgammafn((nd + prevalenceBeta) - hd) -
+    tables.diseased[h] = host::lgammafn(prevalenceAlpha + hd) +
+                         host::lgammafn((nd + prevalenceBeta) - hd) -
                          host::lgammafn((sensitivityAlpha + sensitivityBeta) + hd) -
                          host::lgammafn(((specificityAlpha + specificityBeta) + nd) - hd);
     const double logFactorial = host::lgammafn(hd + 1.0);

@@ -13,11 +13,12 @@ void accumulatePredictive(std::size_t n, const LogTables& tables, double logCons
   const double* const trueNegative = tables.trueNegative;
   const double* const falsePositive = tables.falsePositive;
   for (std::size_t j = 0; j <= n; ++j) {
-    // The running sum lives in a register and is stored once per entry; nothing reads the
-    // entry in between, so the doubles are those of a store after every term. Adding +0
-    // first does what the first term's addition does to the two values that skipping an
-    // underflowing term could otherwise leave behind: -0 becomes +0 and a signalling NaN
-    // becomes quiet. Every other running sum is unchanged by adding +0.
+    // The running sum is held in a register and stored once per entry; nothing reads the
+    // entry in between, so this gives the doubles of a store after every term. Skipping a
+    // term whose exponential is +0 leaves the sum as adding it would, except for two values
+    // that only the first addition can meet: -0 (which becomes +0) and a signalling NaN
+    // (which becomes quiet). Adding +0 before the first term makes those two changes up
+    // front and leaves every other value as it is.
     double sum = predictive[j] + 0.0;
     const std::size_t negatives = n - j;
     for (std::size_t k = 0; k <= j; ++k) {
@@ -25,10 +26,9 @@ void accumulatePredictive(std::size_t n, const LogTables& tables, double logCons
       const double truePositiveK = truePositive[k];
       const double falsePositiveJK = falsePositive[j - k];
       for (std::size_t l = 0; l <= negatives; ++l) {
-        const double s =
-            ((((diseasedFromK[l] + logConstant) + truePositiveK) + falseNegative[l]) +
-             trueNegative[negatives - l]) +
-            falsePositiveJK;
+        const double s = ((((diseasedFromK[l] + logConstant) + truePositiveK) + falseNegative[l]) +
+                          trueNegative[negatives - l]) +
+                         falsePositiveJK;
         // A NaN exponent fails the comparison and reaches exp, as it must.
         if (s < kExpIsZeroBelow) {
           continue;

@@ -1,0 +1,47 @@
+// Newton iteration for the second Beta shape; see second_shape_newton.h. The order of every
+// floating-point operation is part of the result.
+#include "quantilefit/second_shape_newton.h"
+
+#include <cmath>
+
+#include "host/rmath_host.h"
+
+namespace betaplan {
+
+namespace {
+
+// Step of the backward difference quotient and bound of the stopping test.
+constexpr double kStep = 0.001;
+
+}  // namespace
+
+double secondShapeStart(QuantileStatement first, QuantileStatement second, double alpha) {
+  const double m = (((second.x - first.x) / (second.p - first.p)) * (0.5 - first.p)) + first.x;
+  return ((1.0 / m) - 1.0) * alpha;
+}
+
+SecondShapeResult secondShapeNewton(QuantileStatement first, double alpha, double start,
+                                    int maxPasses) {
+  double beta = start;
+  for (int pass = 1; pass <= maxPasses; ++pass) {
+    const double f = host::pbeta(first.x, alpha, beta, 1, 0);
+    const double slope = (f - host::pbeta(first.x, alpha, beta - kStep, 1, 0)) / kStep;
+    const double d = (f - first.p) / slope;
+    double next = beta - d;
+    // A NaN step fails the comparison and is taken as it is.
+    if (next < 0.0) {
+      next = (next + d) * 0.5;
+    }
+    beta = next;
+    if (std::fabs(d) < kStep) {
+      return {beta, pass, NewtonOutcome::converged};
+    }
+    // A NaN or infinite beta makes every later step NaN: the stopping test can never hold.
+    if (!std::isfinite(beta)) {
+      return {beta, pass, NewtonOutcome::notFinite};
+    }
+  }
+  return {beta, maxPasses, NewtonOutcome::passLimit};
+}
+
+}  // namespace betaplan

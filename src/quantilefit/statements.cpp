@@ -1,0 +1,37 @@
+// Checks on quantile statements; see statements.h.
+#include "quantilefit/statements.h"
+
+#include <cmath>
+
+#include "host/rmath_host.h"
+
+namespace betaplan {
+
+namespace {
+
+bool insideUnitInterval(double v) {
+  return v > 0.0 && v < 1.0;
+}
+
+}  // namespace
+
+bool statementUsable(QuantileStatement s) {
+  return insideUnitInterval(s.x) && insideUnitInterval(s.p);
+}
+
+bool statementPairUsable(QuantileStatement first, QuantileStatement second) {
+  if (!statementUsable(first) || !statementUsable(second)) {
+    return false;
+  }
+  if (first.x == second.x || first.p == second.p) {
+    return false;
+  }
+  return (first.x < second.x) == (first.p < second.p);
+}
+
+bool honours(Shapes shapes, QuantileStatement s, double tolerance) {
+  const double f = host::pbeta(s.x, shapes.alpha, shapes.beta, 1, 0);
+  return std::fabs(f - s.p) <= tolerance;
+}
+
+}  // namespace betaplan

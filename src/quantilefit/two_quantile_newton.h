@@ -1,0 +1,42 @@
+// Beta shapes from two quantile statements by a damped two-dimensional Newton iteration on the
+// Beta distribution function, started from a normal approximation with moment shapes.
+#ifndef BETAPLAN_QUANTILEFIT_TWO_QUANTILE_NEWTON_H
+#define BETAPLAN_QUANTILEFIT_TWO_QUANTILE_NEWTON_H
+
+#include "quantilefit/statements.h"
+
+namespace betaplan {
+
+// How an iteration ended.
+enum class NewtonOutcome {
+  converged,  // the stopping test held
+  notFinite,  // a shape became NaN or infinite: no later pass could meet the stopping test
+  passLimit,  // the pass cap was reached first
+};
+
+struct NewtonResult {
+  Shapes shapes;  // the shapes after the last update
+  int passes;
+  NewtonOutcome outcome;
+};
+
+// Start shapes: the median m read off the line through (p1, x1) and (p2, x2), the standard
+// deviation s of the normal distribution with x1 and x2 as its p1 and p2 quantiles, and the
+// Beta moment shapes for mean m and variance s^2. Not checked: they may be zero, negative or
+// NaN.
+Shapes normalApproximationStart(QuantileStatement first, QuantileStatement second);
+
+// The stopping test: both components of the full Newton step below 0.001 in size. A NaN
+// component never passes (a maximum taken with fmax would drop it).
+bool newtonStepConverged(double dAlpha, double dBeta);
+
+// The damped Newton iteration from `start`, at most maxPasses passes. Each pass: backward
+// difference quotients with step 0.001, the inverse formed entry by entry, a full step, halved
+// along its direction to stay positive when it would make a shape negative, and stop when both
+// components of the full step are below 0.001 in size.
+NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, Shapes start,
+                               int maxPasses);
+
+}  // namespace betaplan
+
+#endif
