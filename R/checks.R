@@ -1,0 +1,84 @@
+# Argument checks shared by the exported functions. Each stops with a message that names the
+# argument and says what is allowed; none of them touches native code.
+
+stop_arg <- function(name, what) {
+  stop(sprintf("`%s` must be %s", name, what), call. = FALSE)
+}
+
+# Numbers, or a bare NA (logical), which R's own vectorised functions also accept.
+numeric_or_na <- function(x) {
+  is.numeric(x) || (is.logical(x) && all(is.na(x)))
+}
+
+# A numeric vector whose non-NA values are positive and finite (Beta shapes).
+check_shapes <- function(x, name) {
+  if (!numeric_or_na(x)) {
+    stop_arg(name, "a numeric vector of Beta shapes")
+  }
+  ok <- is.na(x) | (is.finite(x) & x > 0)
+  if (!all(ok)) {
+    stop_arg(name, "positive and finite (NA allowed)")
+  }
+  invisible(x)
+}
+
+# A numeric vector whose non-NA values lie strictly between 0 and 1.
+check_open_unit <- function(x, name, what = "strictly between 0 and 1 (NA allowed)") {
+  if (!numeric_or_na(x)) {
+    stop_arg(name, paste("numeric,", what))
+  }
+  ok <- is.na(x) | (is.finite(x) & x > 0 & x < 1)
+  if (!all(ok)) {
+    stop_arg(name, what)
+  }
+  invisible(x)
+}
+
+# One positive, finite number.
+check_positive_number <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) || x <= 0) {
+    stop_arg(name, "a single positive, finite number")
+  }
+  invisible(x)
+}
+
+# The two shapes c(shape1, shape2) of a Beta prior.
+check_prior <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 2L || anyNA(x) || !all(is.finite(x) & x > 0)) {
+    stop_arg(name, "the two shapes c(shape1, shape2) of a Beta prior, both positive and finite")
+  }
+  invisible(x)
+}
+
+# A numeric vector of whole numbers >= 0 (NA allowed).
+check_counts <- function(x, name) {
+  if (!numeric_or_na(x)) {
+    stop_arg(name, "a numeric vector of counts")
+  }
+  ok <- is.na(x) | (is.finite(x) & x >= 0 & x == round(x))
+  if (!all(ok)) {
+    stop_arg(name, "whole numbers >= 0 (NA allowed)")
+  }
+  invisible(x)
+}
+
+# Recycles vectors to the longest length, as R's vectorised functions do; a zero-length
+# argument gives zero-length results.
+recycle <- function(...) {
+  args <- list(...)
+  n <- if (any(lengths(args) == 0L)) 0L else max(lengths(args))
+  lapply(args, rep_len, length.out = n)
+}
+
+# One of a fixed set of strings; the default (the whole set) gives the first. Partial
+# matching as in match.arg(), with a message that names the argument.
+check_choice <- function(x, choices, name) {
+  if (identical(x, choices)) {
+    return(choices[[1L]])
+  }
+  i <- if (is.character(x) && length(x) == 1L && !is.na(x)) pmatch(x, choices) else NA
+  if (is.na(i)) {
+    stop_arg(name, paste0("one of ", paste0('"', choices, '"', collapse = ", ")))
+  }
+  choices[[i]]
+}

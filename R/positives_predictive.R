@@ -1,0 +1,171 @@
+#' Predictive distribution of the number of positive tests
+#'
+#' Before a study tests `n` subjects with an imperfect diagnostic test, gives the
+#' probability of each possible number of positive results, when the prevalence, the
+#' sensitivity and the specificity of the test are independent and each has a Beta prior.
+#' Each subject is diseased with probability equal to the prevalence; a diseased subject
+#' tests positive with probability equal to the sensitivity, and a subject free of disease
+#' tests negative with probability equal to the specificity. The three priors are
+#' integrated out exactly, by a sum over all 2x2 tables of true and false positives and
+#' negatives.
+#'
+#' The work grows with the cube of `n`: about a second for `n = 1000`, and a minute or two at
+#' the largest `n` the library accepts, [max_sample_size()] (5000), during which the call
+#' cannot be interrupted.
+#'
+#' @param n Number of subjects to be tested: a single whole number between 0 and
+#'   [max_sample_size()].
+#' @param prevalence,sensitivity,specificity Beta priors, each given by its two shapes
+#'   `c(shape1, shape2)`, both positive and finite. A prior on the sensitivity of
+#'   `c(45, 5)`, for instance, has mean 0.9.
+#'
+#' @return A data frame of class `betaplan_predictive` with columns `positives` (0 to `n`)
+#'   and `probability`, and the priors as attribute `priors`. `summary()` gives the mean and a
+#'   central interval of the count; `plot()` draws the distribution.
+#' @export
+#' @examples
+#' # Uniform priors on all three, two subjects
+#' positives_predictive(2, c(1, 1), c(1, 1), c(1, 1))
+#'
+#' # A planned study of 100 subjects with a fairly good test
+#' pred <- positives_predictive(100, prevalence = c(3.3, 17.8), sensitivity = c(45, 5),
+#'                              specificity = c(95, 5))
+#' summary(pred)
+#' plot(pred)
+positives_predictive <- function(n, prevalence, sensitivity, specificity) {
+  if (!is.numeric(n) || length(n) != 1L || is.na(n) || !is.finite(n) || n < 0 ||
+      n != round(n) || n > max_sample_size()) {
+    stop_arg("n", sprintf("a single whole number between 0 and %d", max_sample_size()))
+  }
+  check_prior(prevalence, "prevalence")
+  check_prior(sensitivity, "sensitivity")
+  check_prior(specificity, "specificity")
+
+  priors <- list(prevalence = as.double(prevalence), sensitivity = as.double(sensitivity),
+                 specificity = as.double(specificity))
+  probability <- native_predictive(n, priors)
+  if (anyNA(probability)) {
+    stop("the predictive distribution could not be computed for these priors and n = ", n,
+         call. = FALSE)
+  }
+  structure(data.frame(positives = 0:n, probability = probability),
+            class = c("betaplan_predictive", "data.frame"), priors = priors)
+}
+
+#' Largest number of subjects for the predictive distribution
+#'
+#' The largest `n` that [positives_predictive()] accepts, as the predictive library states it
+#' in its public header. Its work grows with the cube of `n`.
+#'
+#' @return A single integer.
+#' @export
+#' @examples
+#' max_sample_size()
+max_sample_size <- function() {
+  .native$max_sample_size
+}
+
+describe_priors <- function(priors) {
+  shapes <- vapply(priors, function(p) sprintf("Beta(%s, %s)", format(signif(p[1L], 4)),
+                                               format(signif(p[2L], 4))), "")
+  paste(names(priors), "~", shapes, collapse = ", ")
+}
+
+#' @export
+print.betaplan_predictive <- function(x, digits = 4, max_rows = 20L, ...) {
+  priors <- attr(x, "priors")
+  if (is.null(priors) || !all(c("positives", "probability") %in% names(x))) {
+    return(NextMethod())
+  }
+  cat(sprintf("Predictive distribution of the positives among %d tested\n", nrow(x) - 1L))
+  cat("  ", describe_priors(priors), "\n", sep = "")
+  table <- data.frame(positives = x$positives, probability = signif(x$probability, digits))
+  if (nrow(table) <= max_rows) {
+    print(table, row.names = FALSE)
+  } else {
+    print(table[seq_len(max_rows), ], row.names = FALSE)
+    cat(sprintf("  ... %d more rows; see summary() and plot()\n", nrow(table) - max_rows))
+  }
+  invisible(x)
+}
+
+#' Summaries of a predictive distribution of positives
+#'
+#' The mean, standard deviation and most probable value of the number of positives, and a
+#' central interval of the count: the smallest `lower` with P(T <= lower) at least
+#' (1 - `level`) / 2 and the smallest `upper` with P(T <= upper) at least (1 + `level`) / 2,
+#' with the probability it actually holds (at least `level`, the count being discrete).
+#'
+#' @param object A `betaplan_predictive` object from [positives_predictive()].
+#' @param level Probability of the central interval, strictly between 0 and 1.
+#' @param ... Not used.
+#' @return An object of class `summary.betaplan_predictive`: a list with `n`, `mean`, `sd`,
+#'   `mode`, `level`, `lower`, `upper` and `coverage`.
+#' @export
+#' @examples
+#' pred <- positives_predictive(50, c(2, 18), c(45, 5), c(95, 5))
+#' summary(pred)
+#' summary(pred, level = 0.8)$upper
+summary.betaplan_predictive <- function(object, level = 0.95, ...) {
+  if (!is.numeric(level) || length(level) != 1L || is.na(level) || level <= 0 ||
+      level >= 1) {
+    stop_arg("level", "a single probability strictly between 0 and 1")
+  }
+  j <- object$positives
+  p <- object$probability
+  mean <- sum(j * p)
+  cumulative <- cumsum(p)
+  lower <- j[which(cumulative >= (1 - level) / 2)[1L]]
+  upper <- j[which(cumulative >= (1 + level) / 2)[1L]]
+  # Rounding can leave the total a few ulps below 1: the upper end is then the largest count.
+  if (is.na(upper)) upper <- max(j)
+  structure(list(n = max(j), mean = mean, sd = sqrt(sum((j - mean)^2 * p)),
+                 mode = j[which.max(p)], level = level, lower = lower, upper = upper,
+                 coverage = sum(p[j >= lower & j <= upper]), priors = attr(object, "priors")),
+            class = "summary.betaplan_predictive")
+}
+
+#' @export
+print.summary.betaplan_predictive <- function(x, digits = 4, ...) {
+  cat(sprintf("Positives among %d tested\n", x$n))
+  if (!is.null(x$priors)) cat("  ", describe_priors(x$priors), "\n", sep = "")
+  cat(sprintf("  mean %s, sd %s, most probable %d\n", format(signif(x$mean, digits)),
+              format(signif(x$sd, digits)), x$mode))
+  cat(sprintf("  %s%% central interval: %d to %d positives (probability %s)\n",
+              format(100 * x$level), x$lower, x$upper, format(signif(x$coverage, digits))))
+  invisible(x)
+}
+
+#' Plot a predictive distribution of positives
+#'
+#' A bar chart of the probability of each number of positives, with the bars of the central
+#' interval of [summary.betaplan_predictive()] filled.
+#'
+#' @param x A `betaplan_predictive` object from [positives_predictive()].
+#' @param level Probability of the central interval that is highlighted.
+#' @param col Colours of the bars inside and outside that interval.
+#' @param ... Further graphical parameters passed to [graphics::plot()].
+#' @return `x`, invisibly.
+#' @export
+#' @examples
+#' plot(positives_predictive(40, c(2, 18), c(45, 5), c(95, 5)))
+plot.betaplan_predictive <- function(x, level = 0.95, col = c("#3182BD", "#BDD7E7"), ...) {
+  s <- summary(x, level = level)
+  inside <- x$positives >= s$lower & x$positives <= s$upper
+  n <- s$n
+  # Counts beyond the visible bars are left out of the horizontal range.
+  visible <- x$positives[x$probability >= 1e-3 * max(x$probability)]
+  xlim <- c(max(0, min(visible) - 2), min(n, max(visible) + 2)) + c(-0.6, 0.6)
+  graphics::plot(x$positives, x$probability, type = "n", xlab = "number of positive tests",
+                 ylab = "probability", xlim = xlim, ylim = c(0, 1.08 * max(x$probability)),
+                 yaxs = "i", main = sprintf("Positives among %d tested", n), ...)
+  # Bars are told apart by thin gaps while there are few enough to show them.
+  few <- diff(xlim) <= 80
+  graphics::rect(x$positives - 0.5, 0, x$positives + 0.5, x$probability,
+                 col = ifelse(inside, col[1L], col[2L]), border = if (few) "white" else NA,
+                 lwd = 0.6)
+  graphics::mtext(sprintf("mean %s; dark bars: %s%% central interval, %d to %d positives",
+                          format(signif(s$mean, 3)), format(100 * level), s$lower, s$upper),
+                  side = 3, line = 0.25, cex = 0.8)
+  invisible(x)
+}

@@ -1,0 +1,17 @@
+/* Registration of the package's own routines in betaplan.so. */
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+
+#include "glue.h"
+
+static const R_CallMethodDef callEntries[] = {
+    {"C_call_by_value", (DL_FUNC)&C_call_by_value, 2},
+    {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
+    {NULL, NULL, 0}};
+
+void attribute_visible R_init_betaplan(DllInfo* dll) {
+  R_registerRoutines(dll, NULL, callEntries, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+}

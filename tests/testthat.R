@@ -1,0 +1,3 @@
+library(testthat)
+library(betaplan)
+test_check("betaplan")

@@ -1,0 +1,49 @@
+# Shared helpers of the R tests.
+
+# A reference table of the C++ test suites, read when the source tree is at hand (the R
+# tarball leaves tests/cpp out); NULL otherwise.
+read_reference <- function(name) {
+  path <- test_path("..", "cpp", "data", name)
+  if (!file.exists(path)) {
+    return(NULL)
+  }
+  utils::read.csv(path, comment.char = "#", stringsAsFactors = FALSE)
+}
+
+# Expects `expr` to fail with an error matching `pattern` before any native call: the
+# package's three gateways to the libraries are replaced, for the duration, by functions
+# that record that they were reached.
+expect_error_before_native <- function(expr, pattern) {
+  ns <- asNamespace("betaplan")
+  gateways <- c("native_interval", "native_predictive", "call_by_value")
+  saved <- mget(gateways, envir = ns)
+  reached <- character()
+  set <- function(name, value) {
+    unlockBinding(name, ns)
+    assign(name, value, envir = ns)
+    lockBinding(name, ns)
+  }
+  on.exit(for (name in gateways) set(name, saved[[name]]), add = TRUE)
+  for (name in gateways) {
+    local({
+      gateway <- name
+      set(gateway, function(...) {
+        reached <<- c(reached, gateway)
+        stop("native code reached")
+      })
+    })
+  }
+  expect_error(expr, pattern)
+  expect_identical(reached, character(), label = "native gateways reached")
+}
+
+# Absolute closeness, elementwise: |object - expected| <= tol, NA only where expected is NA.
+expect_near <- function(object, expected, tol, label = NULL) {
+  label <- label %||% deparse(substitute(object))
+  expect_identical(is.na(object), is.na(expected), label = paste(label, "(NA positions)"))
+  ok <- !is.na(expected)
+  error <- if (any(ok)) max(abs(object[ok] - expected[ok])) else 0
+  expect_lte(error, tol, label = paste(label, ": largest error"))
+}
+
+`%||%` <- function(x, y) if (is.null(x)) y else x

@@ -1,0 +1,96 @@
+# positives_predictive() through the predictive library.
+
+flat <- c(1, 1)
+
+# Relative accuracy to expect of each probability. Every exponent of the sum is a sum of
+# log-gamma values that largely cancel, so its rounding error is a few eps times the size of
+# those values (the eleven of the log constant stand for them), and exp turns it into the
+# same relative error; the running sum adds one rounding per term, at most (n + 1)^2 of them.
+predictive_tolerance <- function(n, priors) {
+  a <- vapply(priors, `[`, 0, 1)
+  b <- vapply(priors, `[`, 0, 2)
+  scale <- abs(lgamma(n + 1)) + abs(lgamma(a[1] + b[1] + n)) +
+    sum(abs(lgamma(a + b)) + abs(lgamma(a)) + abs(lgamma(b)))
+  .Machine$double.eps * (4 * scale + (n + 1)^2)
+}
+
+test_that("uniform priors give the known exact distributions", {
+  cases <- list(
+    list(n = 0, p = 1),
+    list(n = 1, p = c(1, 1) / 2),
+    list(n = 2, p = c(11, 14, 11) / 36),
+    list(n = 3, p = c(5, 7, 7, 5) / 24)
+  )
+  for (case in cases) {
+    pred <- positives_predictive(case$n, flat, flat, flat)
+    expect_s3_class(pred, c("betaplan_predictive", "data.frame"))
+    expect_identical(pred$positives, 0:case$n)
+    expect_near(pred$probability, case$p, 1e-14, label = sprintf("n = %d", case$n))
+  }
+})
+
+test_that("the distribution matches the exact reference table", {
+  reference <- read_reference("predictive_exact.csv")
+  skip_if(is.null(reference), "reference table not available (tests/cpp is not shipped)")
+  groups <- split(reference, interaction(reference$set, reference$n, drop = TRUE))
+  for (g in groups) {
+    g <- g[order(g$j), ]
+    priors <- list(c(g$alpha0[1], g$beta0[1]), c(g$alpha1[1], g$beta1[1]),
+                   c(g$alpha2[1], g$beta2[1]))
+    pred <- positives_predictive(g$n[1], priors[[1]], priors[[2]], priors[[3]])
+    expect_identical(pred$positives, as.integer(g$j))
+    expect_lte(max(abs(pred$probability - g$probability) / g$probability),
+               predictive_tolerance(g$n[1], priors),
+               label = sprintf("%s, n = %d: largest relative error", g$set[1], g$n[1]))
+  }
+})
+
+test_that("concentrated priors give nearly the binomial distribution", {
+  # Prevalence 0.2, sensitivity 0.9 and specificity 0.95 held almost fixed: each subject is
+  # positive with probability 0.2 * 0.9 + 0.8 * 0.05 = 0.22.
+  priors <- list(c(2e5, 8e5), c(9e5, 1e5), c(9.5e5, 5e4))
+  pred <- positives_predictive(20, priors[[1]], priors[[2]], priors[[3]])
+  expect_near(pred$probability, stats::dbinom(0:20, 20, 0.22), 1e-4)
+  expect_near(sum(pred$probability), 1, predictive_tolerance(20, priors))
+})
+
+test_that("summary() gives the mean and a central interval of the count", {
+  s <- summary(positives_predictive(2, flat, flat, flat))
+  expect_s3_class(s, "summary.betaplan_predictive")
+  expect_near(s$mean, 1, 1e-14) # symmetric about 1
+  expect_identical(c(s$lower, s$upper), c(0L, 2L))
+  expect_near(s$coverage, 1, 1e-14)
+  expect_identical(s$mode, 1L)
+
+  pred <- positives_predictive(100, c(3.29, 17.8), c(45, 5), c(95, 5))
+  s <- summary(pred, level = 0.9)
+  cumulative <- cumsum(pred$probability)
+  expect_gte(cumulative[s$lower + 1], 0.05)
+  expect_lt(cumulative[s$lower], 0.05)
+  expect_gte(cumulative[s$upper + 1], 0.95)
+  expect_lt(cumulative[s$upper], 0.95)
+  expect_gte(s$coverage, 0.9)
+  # Expected positives: n (pi Se + (1 - pi)(1 - Sp)) with each factor at its prior mean.
+  pi <- 3.29 / 21.09
+  expect_near(s$mean, 100 * (pi * 0.9 + (1 - pi) * 0.05), 1e-9)
+  expect_output(print(s), "90% central interval")
+})
+
+test_that("printing and plotting work for small and large n", {
+  expect_output(print(positives_predictive(3, flat, flat, flat)),
+                "Predictive distribution of the positives among 3 tested")
+  pred <- positives_predictive(100, c(3.29, 17.8), c(45, 5), c(95, 5))
+  expect_output(print(pred), "more rows")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit({
+    grDevices::dev.off()
+    unlink(file)
+  })
+  expect_silent(plot(pred))
+  expect_silent(plot(positives_predictive(5, flat, flat, flat), level = 0.5))
+})
+
+test_that("the bound on n is the one the predictive library states", {
+  expect_identical(max_sample_size(), 5000L)
+})

@@ -1,0 +1,47 @@
+# The worked example of the README, through the package's own functions.
+#
+#   R CMD INSTALL . && Rscript tools/examples/main_example.R
+#
+# prints the answers and writes the README's pictures, man/figures/hpd-example.png and
+# man/figures/predictive-example.png, with the package's plot methods.
+library(betaplan)
+
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+root <- if (length(script)) normalizePath(file.path(dirname(script), "..", "..")) else "."
+figures <- file.path(root, "man", "figures")
+
+section <- function(title) cat("\n==", title, "==\n")
+
+section("After a study: 12 positives among 80 tested, uniform prior")
+# With a perfect test and a Beta(1, 1) prior the posterior of the prevalence is Beta(13, 69).
+posterior <- prevalence_posterior(positives = 12, n = 80, prior = c(1, 1), level = 0.95)
+print(posterior)
+# The best interval of length 0.1: where the prevalence most probably lies, to within 0.1.
+print(hpd_beta(13, 69, level = 0.1, by = "length"))
+
+section("Before a study: a prior from two expert statements")
+# "The prevalence is below 5% with probability 0.05, and below 30% with probability 0.95."
+prior <- beta_from_quantiles(x = c(0.05, 0.30), p = c(0.05, 0.95))
+print(prior)
+cat("5%, 50% and 95% quantiles of the prior:",
+    format(beta_quantile(c(0.05, 0.5, 0.95), prior$shape1, prior$shape2), digits = 4), "\n")
+
+section("Planning: positives among 100 subjects tested with an imperfect test")
+# Sensitivity about 0.9 (Beta(45, 5)), specificity about 0.95 (Beta(95, 5)).
+predictive <- positives_predictive(100, prevalence = c(prior$shape1, prior$shape2),
+                                   sensitivity = c(45, 5), specificity = c(95, 5))
+print(summary(predictive))
+
+section("A U-shaped belief: the highest-density set has two pieces")
+print(hpd_beta(0.5, 0.7, level = 0.9))
+
+dir.create(figures, showWarnings = FALSE, recursive = TRUE)
+grDevices::png(file.path(figures, "hpd-example.png"), width = 1100, height = 480, res = 120)
+plot(hpd_beta(c(13, 0.5), c(69, 0.7), level = c(0.95, 0.9)))
+invisible(grDevices::dev.off())
+grDevices::png(file.path(figures, "predictive-example.png"), width = 900, height = 520,
+               res = 120)
+plot(predictive)
+invisible(grDevices::dev.off())
+cat("\nwrote", file.path(figures, c("hpd-example.png", "predictive-example.png")), sep = "\n  ")
+cat("\n")
