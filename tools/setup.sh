@@ -23,10 +23,10 @@ if [ -f tools/examples/vantrel_example.R ]; then
   echo "== Worked example: R calling vantrel.so through .C"
   Rscript tools/examples/vantrel_example.R build/lib/vantrel.so
 fi
-if [ -x build/examples/prior_from_quantiles ]; then
+if [ -x build/examples/prevalence_prior ]; then
   echo
   echo "== Worked example: a C program deriving a Beta prior with Dorvane.so"
-  build/examples/prior_from_quantiles
+  build/examples/prevalence_prior
 fi
 if [ -f tools/examples/main_example.R ] && [ -f tools/install-package.sh ]; then
   echo

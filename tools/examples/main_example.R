@@ -1,14 +1,16 @@
 # The worked example of the README, through the package's own functions.
 #
-#   R CMD INSTALL . && Rscript tools/examples/main_example.R
+#   R CMD INSTALL . && Rscript tools/examples/main_example.R [folder]
 #
-# prints the answers and writes the README's pictures, man/figures/hpd-example.png and
-# man/figures/predictive-example.png, with the package's plot methods.
+# prints the answers and writes two pictures made by the package's plot methods,
+# hpd-example.png and predictive-example.png, into the folder (default: output/ of the
+# tree). The README's pictures are made with `Rscript tools/examples/main_example.R man/figures`.
 library(betaplan)
 
+args <- commandArgs(trailingOnly = TRUE)
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 root <- if (length(script)) normalizePath(file.path(dirname(script), "..", "..")) else "."
-figures <- file.path(root, "man", "figures")
+figures <- if (length(args) >= 1) args[[1]] else file.path(root, "output")
 
 section <- function(title) cat("\n==", title, "==\n")
 
