@@ -577,6 +577,8 @@ def grid():
     # orders of magnitude below the mode and far apart from each other
     add([(1e5, 1e5), (1e4, 1e4), (1e5, 3e5), (1e4, 1e6)], [], [0.3, 0.5, 0.7])
     add([(300.0, 1000.0), (30.0, 3000.0)], [], [0.1, 0.5, 0.9])
+    # tiny U shapes: nearly all the mass sits within e^-10000 of 0 and 1
+    add([(1e-5, 1e-5), (1e-3, 1e-3), (1e-3, 0.5)], [0.5, 0.9], [0.1, 0.5, 0.9])
 
     seen = set()
     out = []

@@ -7,12 +7,14 @@
 //
 // Two ways the iteration dies are final, and it stops on them at once rather than running on
 // to its cap. A step that makes u zero or negative makes D1 and D2 non-positive and both ends
-// NaN (Beta(2, 1800) at content 0.95: its normal-approximation start has far more than the
-// working content, while the starting gap, a difference of logistic transforms rather than
-// of logits, is far too small, so the first step overshoots below zero). An end at exactly 0
-// or 1 in probability mode meets an infinite density for a shape below 1 and a zero factor
-// in S or T, and 0 x inf = NaN makes the next u NaN (Beta(0.9, 0.1) at content 0.5). In both
-// cases every later value is NaN, so nothing the cap would allow could still converge.
+// NaN. The first step does so where the start lacks or exceeds the working content by much
+// more than the starting gap can absorb: that gap is a difference of logistic transforms of
+// the starting ends, not of their logits, so it is far too small (Beta(2, 1800) at content
+// 0.5: the normal-approximation start holds 0.58, its logit gap is 3.7, the starting gap
+// 0.00026, and the first step takes u to -0.3). An end at exactly 0 or 1 in probability mode
+// meets an infinite density for a shape below 1 and a zero factor in S or T, and
+// 0 x inf = NaN makes the next u NaN (Beta(0.9, 0.1) at content 0.5). In both cases every
+// later value is NaN, so no further step could converge.
 #include "logitscale/gap_iteration.h"
 
 #include <cmath>

@@ -29,8 +29,8 @@ Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelS
   const double m = (a - 1) / ((a + b) - 2);
   const double workingLevel = *levelStorage;
 
-  const StartingInterval start = byLength ? lengthModeStart(m, workingLevel)
-                                          : probabilityModeStart(a, b, m, workingLevel);
+  const StartingInterval start =
+      byLength ? lengthModeStart(m, workingLevel) : probabilityModeStart(a, b, m, workingLevel);
   GapIterationOutcome newton{start.ends, false, 0};
   if (start.found) {
     newton = logitGapNewton({a, b, byLength, m, workingLevel, tolerance}, start.ends);
@@ -38,13 +38,8 @@ Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelS
 
   // The safeguard's bracket of the lower end, from the caller's level v.
   const double fm = byLength ? 0.0 : host::pbeta(m, a, b, 1, 0);
-  const EqualDensityProblem problem{a,
-                                    b,
-                                    byLength,
-                                    uShaped,
-                                    workingLevel,
-                                    tolerance,
-                                    startingBracket(a, b, byLength, v, m, fm)};
+  const EqualDensityProblem problem{
+      a, b, byLength, uShaped, workingLevel, tolerance, startingBracket(a, b, byLength, v, m, fm)};
   Ends ends = newton.ends;
   if (!newton.converged || !endsAreAcceptable(problem, ends)) {
     ends = bisectEqualDensity(problem);

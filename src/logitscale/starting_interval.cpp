@@ -4,9 +4,10 @@
 // they move to; for 0 < W < 1 that set has positive width, so a walk ends once its moves are
 // smaller than that width. In floating point the width can be nil although W > 0: when W is
 // below half an ulp of the centre, lower + W rounds back to lower, no interval ever reaches
-// the centre, and the moves shrink to zero without the walk stopping (Beta(5, 5) with length
+// the centre, and the moves shrink to zero without the walk stopping (Beta(4, 2) at length
 // 1e-17). The move cap ends such a walk, and the search then answers the pair by its
-// safeguard.
+// safeguard. Where the halvings land on the centre itself (Beta(5, 5) at length 1e-17) the
+// walk stops on an empty interval, whose zero starting gap the iteration refuses at once.
 #include "logitscale/starting_interval.h"
 
 #include <cmath>
