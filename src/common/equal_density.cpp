@@ -1,6 +1,7 @@
 // Equal-density condition, acceptance check and bisection safeguard; see equal_density.h.
 #include "common/equal_density.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "host/rmath_host.h"
@@ -12,6 +13,10 @@ namespace {
 // most about 1,100 halvings (the binades down to the smallest subnormal, then 52 bits), so
 // this budget is never the reason a bisection stops on a valid pair.
 constexpr int kBisectionBudget = 2200;
+
+// How far outside the bracket a returned lower end may lie and still be checked: a few ulps
+// of values in [0, 1].
+constexpr double kBracketSlack = 8 * DBL_EPSILON;
 
 // One trial lower end with what the conditions need of it.
 struct Trial {
@@ -95,8 +100,12 @@ double upperEndFor(const EqualDensityProblem& p, double x) {
 }
 
 bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
-  const double x = ends.lower;
-  if (!(x >= p.bracket.lower && x <= p.bracket.upper)) {
+  // A lower end a few ulps outside the bracket (the logit search can land just above
+  // 1 - L when its upper end saturates to 1) is judged at the bracket's end, the shift
+  // counted into its error.
+  const double x = std::fmin(std::fmax(ends.lower, p.bracket.lower), p.bracket.upper);
+  const double shift = std::fabs(ends.lower - x);
+  if (!(shift <= kBracketSlack)) {
     return false;
   }
   const Trial at = evaluate(p, x);
@@ -124,6 +133,7 @@ bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
   }
   // The returned upper end may differ from u(x) (a search that iterates on both ends).
   const double offset = std::fabs(ends.upper - at.u);
+  distance += shift;
   double upperError;
   double valueErr = valueError(distance, valueRate(p, at));
   if (p.lengthMode) {
@@ -165,15 +175,22 @@ Ends bisectEqualDensity(const EqualDensityProblem& p) {
       high = trial;  // a NaN gap also lands here, keeping the bracket well ordered
     }
   }
-  // Of the two ends, the one nearer equal density. An end whose gap is NaN loses to any
-  // other: Beta(1e-5, 1e-5) with content 0.9 has its true ends e^-10536 and 1 - e^-10536,
-  // so the bracket closes on [0, smallest subnormal], where x = 0 gives u(0) = 0 and a gap of
-  // inf - inf, while the subnormal end gives u = 1: the ends (0+, 1) that doubles can hold.
+  // Of the two ends, the one nearer equal density; an end whose gap is NaN loses to any other.
+  // Equal infinite gaps on two adjacent doubles with the low one at 0 (where a U-shaped
+  // density is infinite whatever the upper end): Beta(1e-5, 1e-5) with content 0.5 has its
+  // true ends e^-69000 and 1 - e^-69000, the bracket closes on [0, smallest subnormal], and
+  // the subnormal end, whose upper end is 1, gives the doubles nearest the true ends.
   const bool lowUsable = !std::isnan(low.gap);
   const bool highUsable = !std::isnan(high.gap);
-  const bool takeHigh = highUsable && (!lowUsable || std::fabs(high.gap) < std::fabs(low.gap));
+  const double lowGap = std::fabs(low.gap);
+  const double highGap = std::fabs(high.gap);
+  const bool takeHigh =
+      highUsable && (!lowUsable || highGap < lowGap || (highGap == lowGap && low.x == 0));
   const Trial& best = takeHigh ? high : low;
-  return {best.x, best.u};
+  // Below the resolution of the distribution function (a working content of 1e-17, say) the
+  // quantile of F(x) + W can come back an ulp below x: the interval is then empty, never
+  // negative.
+  return {best.x, std::fmax(best.u, best.x)};
 }
 
 }  // namespace betaplan

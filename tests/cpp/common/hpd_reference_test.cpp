@@ -149,8 +149,10 @@ TEST_P(ReferenceTest, PairsWhereAPlainNewtonSearchFails) {
       {"U-shaped, true lower end far below the tolerance", 0.9, 0.1, true, 0.01, 1e-10},
       {"U-shaped, upper end rounds to 1", 0.05, 0.9999, false, 0.9, 1e-10},
       {"unequal small U shapes", 0.9, 0.1, false, 0.5, 1e-10},
-      {"skewed pair in probability mode", 2, 1800, false, 0.95, 1e-10},
-      {"skewed pair in probability mode", 3, 1e5, false, 0.95, 1e-10},
+      {"skewed pair in probability mode: first logit step makes the gap negative", 2, 1800, false,
+       0.5, 1e-10},
+      {"skewed pair in probability mode: first logit step makes the gap negative", 3, 1e5, false,
+       0.5, 1e-10},
   };
   for (const Case& c : cases) {
     const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const HpdReference& r) {
