@@ -11,6 +11,8 @@
 // that condition instead. Pairs that pass keep the iteration's ends exactly.
 #include "logitscale/interval_search.h"
 
+#include <cmath>
+
 #include "common/equal_density.h"
 #include "host/rmath_host.h"
 #include "logitscale/gap_iteration.h"
@@ -36,8 +38,12 @@ Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelS
     newton = logitGapNewton({a, b, byLength, m, workingLevel, tolerance}, start.ends);
   }
 
-  // The safeguard's bracket of the lower end, from the caller's level v.
-  const double fm = byLength ? 0.0 : host::pbeta(m, a, b, 1, 0);
+  // The safeguard's bracket of the lower end, from the caller's level v; F(m) is taken from
+  // the start when it computed it.
+  double fm = 0.0;
+  if (!byLength) {
+    fm = std::isnan(start.centreProbability) ? host::pbeta(m, a, b, 1, 0) : start.centreProbability;
+  }
   const EqualDensityProblem problem{
       a, b, byLength, uShaped, workingLevel, tolerance, startingBracket(a, b, byLength, v, m, fm)};
   Ends ends = newton.ends;

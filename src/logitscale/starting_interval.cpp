@@ -50,6 +50,7 @@ StartingInterval probabilityModeStart(double a, double b, double m, double worki
     // The length-mode walk on the distribution-function scale, around P0 = F(m).
     const double p0 = host::pbeta(m, a, b, 1, 0);
     StartingInterval walk = halvingWalk(p0, workingLevel);
+    walk.centreProbability = p0;
     if (walk.found) {
       walk.ends = {host::qbeta(walk.ends.lower, a, b, 1, 0),
                    host::qbeta(walk.ends.upper, a, b, 1, 0)};

@@ -3,16 +3,20 @@
 #ifndef BETAPLAN_LOGITSCALE_STARTING_INTERVAL_H
 #define BETAPLAN_LOGITSCALE_STARTING_INTERVAL_H
 
+#include <limits>
+
 #include "common/interval_types.h"
 
 namespace betaplan {
 
 // What a starting walk or start delivers: the starting ends, whether the walk stopped by its
-// own rule within its move cap (always true for the normal approximation), and its moves.
+// own rule within its move cap (always true for the normal approximation), its moves, and
+// F(m) where the start computed it (the distribution-function walk), NaN otherwise.
 struct StartingInterval {
   Ends ends;
   bool found;
   int moves;
+  double centreProbability = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The halving walk for the lower end of [lower, lower + width] with centre <= lower + width
