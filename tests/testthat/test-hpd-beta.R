@@ -62,7 +62,12 @@ test_that("both engines match the high-precision reference table", {
       got <- hpd_beta(ref$alpha, ref$beta, ref$level, by = mode, engine = engine, tol = tol)
       density <- stats::dbeta(ref$lower, ref$alpha, ref$beta) +
         stats::dbeta(ref$upper, ref$alpha, ref$beta)
-      density[!is.finite(density)] <- 0 # a monotone end at 0 or 1 is exact
+      # A monotone end at 0 or 1 is exact. A U-shaped density is infinite at 0 and 1, and
+      # where its true ends lie closer to them than any double (Beta(1e-5, 1e-5): e^-4576 and
+      # 1 - e^-4576), the content of the doubles nearest the ends is not that of the set:
+      # there the content cannot be checked from the ends at all.
+      u_shaped <- ref$alpha < 1 & ref$beta < 1
+      density[!is.finite(density)] <- ifelse(u_shaped[!is.finite(density)], Inf, 0)
       errors <- cbind(
         lower = abs(got$lower - ref$lower) / (2 * tol),
         upper = abs(got$upper - ref$upper) / (2 * tol),
