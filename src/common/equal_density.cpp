@@ -150,6 +150,13 @@ bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
   return upperError <= allowed && valueErr <= allowed;
 }
 
+Ends checkedOrBisected(const EqualDensityProblem& p, Ends newtonEnds, bool converged) {
+  if (converged && endsAreAcceptable(p, newtonEnds)) {
+    return newtonEnds;
+  }
+  return bisectEqualDensity(p);
+}
+
 Ends bisectEqualDensity(const EqualDensityProblem& p) {
   Trial low = evaluate(p, p.bracket.lower);
   Trial high = evaluate(p, p.bracket.upper);

@@ -39,6 +39,10 @@ double upperEndFor(const EqualDensityProblem& problem, double x);
 // in length mode, length in probability mode) is within two tolerances of the true value.
 bool endsAreAcceptable(const EqualDensityProblem& problem, Ends ends);
 
+// The ends a Newton search delivered when it converged and they pass endsAreAcceptable,
+// exactly as it computed them; otherwise the bisection's answer.
+Ends checkedOrBisected(const EqualDensityProblem& problem, Ends newtonEnds, bool converged);
+
 // Bisection on the sign of h inside the problem's bracket, down to the tolerance for both ends
 // and for the one-value result; always ends (adjacent doubles or a fixed budget at worst).
 // Returns (x, u(x)) for the x it settles on.

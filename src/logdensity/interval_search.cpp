@@ -96,10 +96,7 @@ Ends logDensityIntervalSearch(double a, double b, int lengthMode, double* levelS
   const NewtonSearchOutcome newton =
       logDensityNewtonSearch(a, b, lengthMode, workingLevel, bracket, logNormaliser, tolerance);
   const EqualDensityProblem problem{a, b, byLength, uShaped, workingLevel, tolerance, bracket};
-  Ends ends = newton.ends;
-  if (!newton.converged || !endsAreAcceptable(problem, ends)) {
-    ends = bisectEqualDensity(problem);
-  }
+  const Ends ends = checkedOrBisected(problem, newton.ends, newton.converged);
 
   if (uShaped) {
     *levelStorage = 1 - *levelStorage;

@@ -46,10 +46,7 @@ Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelS
   }
   const EqualDensityProblem problem{
       a, b, byLength, uShaped, workingLevel, tolerance, startingBracket(a, b, byLength, v, m, fm)};
-  Ends ends = newton.ends;
-  if (!newton.converged || !endsAreAcceptable(problem, ends)) {
-    ends = bisectEqualDensity(problem);
-  }
+  const Ends ends = checkedOrBisected(problem, newton.ends, newton.converged);
 
   if (uShaped) {
     *levelStorage = 1 - *levelStorage;
