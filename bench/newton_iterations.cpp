@@ -39,7 +39,7 @@ void run(Tally& tally, double a, double b, int lengthMode, double v, double tol)
     return;
   }
   const betaplan::EqualDensityProblem problem{a, b, byLength, uShaped, w, tol, bracket};
-  if (!betaplan::endsAreAcceptable(problem, outcome.ends)) {
+  if (!betaplan::endsAreAcceptable(problem, outcome.ends, betaplan::UpperEnd::matchesLower)) {
     ++tally.rejected;
     return;
   }

@@ -99,7 +99,7 @@ double upperEndFor(const EqualDensityProblem& p, double x) {
   return host::qbeta(host::pbeta(x, p.a, p.b, 1, 0) + p.workingLevel, p.a, p.b, 1, 0);
 }
 
-bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
+bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends, UpperEnd upper) {
   // A lower end a few ulps outside the bracket (the logit search can land just above
   // 1 - L when its upper end saturates to 1) is judged at the bracket's end, the shift
   // counted into its error.
@@ -108,7 +108,8 @@ bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
   if (!(shift <= kBracketSlack)) {
     return false;
   }
-  const Trial at = evaluate(p, x);
+  const Trial at =
+      upper == UpperEnd::matchesLower && shift == 0 ? evaluate(p, x, ends.upper) : evaluate(p, x);
   if (std::isnan(at.gap)) {
     return false;
   }
@@ -150,8 +151,9 @@ bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends) {
   return upperError <= allowed && valueErr <= allowed;
 }
 
-Ends checkedOrBisected(const EqualDensityProblem& p, Ends newtonEnds, bool converged) {
-  if (converged && endsAreAcceptable(p, newtonEnds)) {
+Ends checkedOrBisected(const EqualDensityProblem& p, Ends newtonEnds, bool converged,
+                       UpperEnd upper) {
+  if (converged && endsAreAcceptable(p, newtonEnds, upper)) {
     return newtonEnds;
   }
   return bisectEqualDensity(p);

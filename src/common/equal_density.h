@@ -37,11 +37,17 @@ double upperEndFor(const EqualDensityProblem& problem, double x);
 // asks for: the root is shown to lie within one tolerance of ends.lower by a sign change of
 // h, the upper end is within two tolerances of the true one, and the one-value result (content
 // in length mode, length in probability mode) is within two tolerances of the true value.
-bool endsAreAcceptable(const EqualDensityProblem& problem, Ends ends);
+//
+// `upper` says whether ends.upper is u(ends.lower) as upperEndFor computes it (the
+// log-density search carries exactly that value), which saves computing it again.
+enum class UpperEnd { matchesLower, independent };
+bool endsAreAcceptable(const EqualDensityProblem& problem, Ends ends,
+                       UpperEnd upper = UpperEnd::independent);
 
 // The ends a Newton search delivered when it converged and they pass endsAreAcceptable,
 // exactly as it computed them; otherwise the bisection's answer.
-Ends checkedOrBisected(const EqualDensityProblem& problem, Ends newtonEnds, bool converged);
+Ends checkedOrBisected(const EqualDensityProblem& problem, Ends newtonEnds, bool converged,
+                       UpperEnd upper);
 
 // Bisection on the sign of h inside the problem's bracket, down to the tolerance for both ends
 // and for the one-value result; always ends (adjacent doubles or a fixed budget at worst).

@@ -96,7 +96,9 @@ Ends logDensityIntervalSearch(double a, double b, int lengthMode, double* levelS
   const NewtonSearchOutcome newton =
       logDensityNewtonSearch(a, b, lengthMode, workingLevel, bracket, logNormaliser, tolerance);
   const EqualDensityProblem problem{a, b, byLength, uShaped, workingLevel, tolerance, bracket};
-  const Ends ends = checkedOrBisected(problem, newton.ends, newton.converged);
+  // The iteration's upper end is u(lower) as the check computes it: x + W, or Q(F(x) + W).
+  const Ends ends =
+      checkedOrBisected(problem, newton.ends, newton.converged, UpperEnd::matchesLower);
 
   if (uShaped) {
     *levelStorage = 1 - *levelStorage;

@@ -46,7 +46,8 @@ Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelS
   }
   const EqualDensityProblem problem{
       a, b, byLength, uShaped, workingLevel, tolerance, startingBracket(a, b, byLength, v, m, fm)};
-  const Ends ends = checkedOrBisected(problem, newton.ends, newton.converged);
+  const Ends ends =
+      checkedOrBisected(problem, newton.ends, newton.converged, UpperEnd::independent);
 
   if (uShaped) {
     *levelStorage = 1 - *levelStorage;
