@@ -18,6 +18,11 @@ constexpr int kBisectionBudget = 2200;
 // of values in [0, 1].
 constexpr double kBracketSlack = 8 * DBL_EPSILON;
 
+// The acceptance check's probes: the first one tolerance from the lower end, each further one
+// closer by this factor, down to about 1e-14 tolerances.
+constexpr int kProbeCount = 13;
+constexpr double kProbeShrink = 16;
+
 // One trial lower end with what the conditions need of it.
 struct Trial {
   double x;
@@ -113,42 +118,55 @@ bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends, UpperEnd upper) 
   if (std::isnan(at.gap)) {
     return false;
   }
+  // The returned upper end may differ from u(x) (a search that iterates on both ends).
+  const double offset = std::fabs(ends.upper - at.u);
+  const double allowed = 2 * p.tolerance;
+  // Errors of the ends and of the one-value result when the root is known to lie within
+  // `distance` of x and u(x) to move by `upperSpread` over that distance.
+  auto withinTolerance = [&](double distance, double upperSpread) {
+    distance += shift;
+    double upperError;
+    double valueErr = valueError(distance, valueRate(p, at));
+    if (p.lengthMode) {
+      upperError = distance + offset;
+      if (offset != 0) {
+        valueErr +=
+            std::fabs(host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(at.u, p.a, p.b, 1, 0));
+      }
+    } else {
+      upperError = upperSpread + offset;
+      valueErr += offset;
+    }
+    return upperError <= allowed && valueErr <= allowed;
+  };
+  if (at.gap == 0) {
+    return withinTolerance(0, 0);
+  }
   // Show by a sign change of h that the root lies within one tolerance of x, on the side the
-  // sign of h at x points to.
-  double distance = 0;
-  double upperSpread = 0;
-  if (at.gap != 0) {
-    const bool above = rootAbove(p, at.gap);
-    const double probe = above ? std::fmin(p.bracket.upper, x + p.tolerance)
-                               : std::fmax(p.bracket.lower, x - p.tolerance);
+  // sign of h at x points to. Where the bounds that distance gives are too wide (a whole
+  // distribution narrower than the tolerance, Beta(2, 1e6) at 1e-6; an upper end that moves
+  // fast near 0 or 1), closer probes narrow them for as long as the sign change holds.
+  const bool above = rootAbove(p, at.gap);
+  double reach = p.tolerance;
+  for (int probeCount = 0; probeCount < kProbeCount; ++probeCount, reach /= kProbeShrink) {
+    const double probe =
+        above ? std::fmin(p.bracket.upper, x + reach) : std::fmax(p.bracket.lower, x - reach);
     if (probe == x) {
       return false;
     }
     const Trial beyond = evaluate(p, probe);
+    if (std::isnan(beyond.gap)) {
+      continue;  // no answer here (a probe at the bracket's end whose u(x) rounds past 1)
+    }
     const bool bracketed = above ? !rootAbove(p, beyond.gap) : !rootBelow(p, beyond.gap);
-    if (std::isnan(beyond.gap) || !bracketed) {
-      return false;
+    if (!bracketed) {
+      return false;  // the root lies farther than this probe, so farther than any closer one
     }
-    distance = std::fabs(probe - x);
-    upperSpread = std::fabs(beyond.u - at.u);
-  }
-  // The returned upper end may differ from u(x) (a search that iterates on both ends).
-  const double offset = std::fabs(ends.upper - at.u);
-  distance += shift;
-  double upperError;
-  double valueErr = valueError(distance, valueRate(p, at));
-  if (p.lengthMode) {
-    upperError = distance + offset;
-    if (offset != 0) {
-      valueErr +=
-          std::fabs(host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(at.u, p.a, p.b, 1, 0));
+    if (withinTolerance(std::fabs(probe - x), std::fabs(beyond.u - at.u))) {
+      return true;
     }
-  } else {
-    upperError = upperSpread + offset;
-    valueErr += offset;
   }
-  const double allowed = 2 * p.tolerance;
-  return upperError <= allowed && valueErr <= allowed;
+  return false;
 }
 
 Ends checkedOrBisected(const EqualDensityProblem& p, Ends newtonEnds, bool converged,

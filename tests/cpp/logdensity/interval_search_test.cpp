@@ -9,6 +9,7 @@
 #include "common/equal_density.h"
 #include "host/rmath_host.h"
 #include "logdensity/density_slope.h"
+#include "test_support.h"
 
 namespace betaplan {
 namespace {
@@ -89,6 +90,40 @@ TEST(LogDensitySearch, KnownSets) {
     EXPECT_NEAR(ends[0], c.lower, 5e-6) << "Beta(" << c.a << ", " << c.b << ")";
     EXPECT_NEAR(ends[1], c.upper, 5e-6) << "Beta(" << c.a << ", " << c.b << ")";
     EXPECT_NEAR(value, c.value, 5e-6) << "Beta(" << c.a << ", " << c.b << ")";
+  }
+}
+
+}  // namespace
+}  // namespace betaplan
+
+namespace betaplan {
+namespace {
+
+TEST(LogDensitySearch, AcceptedNewtonAnswersAreReturnedBitForBit) {
+  // Pairs on which the Newton iteration converges to ends that satisfy the equal-density
+  // condition: the entry point must return the iteration's doubles unchanged, including a
+  // whole distribution narrower than a coarse tolerance (Beta(2, 1e6) at 1e-6).
+  struct Case {
+    double a, b;
+    int lengthMode;
+    double level, tol;
+  };
+  const Case cases[] = {
+      {3, 5, 0, 0.9, 1e-10},      {3, 5, 1, 0.3, 1e-10},     {0.5, 0.7, 0, 0.9, 1e-10},
+      {0.5, 0.7, 1, 0.3, 1e-10},  {30, 100, 0, 0.95, 1e-12}, {2, 1e6, 0, 0.9, 1e-6},
+      {1e5, 1e5, 0, 0.99, 1e-10}, {1.5, 3, 1, 0.9, 1e-8},
+  };
+  for (const Case& c : cases) {
+    const NewtonSearchOutcome newton = newtonOnly(c.a, c.b, c.lengthMode, c.level, c.tol);
+    ASSERT_TRUE(newton.converged) << "Beta(" << c.a << ", " << c.b << ")";
+    double ends[2];
+    double level = c.level;
+    const int one = 1, two = 1;
+    Quenor(&c.lengthMode, &level, &one, &c.a, &c.b, &c.tol, &two, ends);
+    EXPECT_EQ(testing::bitsOf(ends[0]), testing::bitsOf(newton.ends.lower))
+        << "Beta(" << c.a << ", " << c.b << ")";
+    EXPECT_EQ(testing::bitsOf(ends[1]), testing::bitsOf(newton.ends.upper))
+        << "Beta(" << c.a << ", " << c.b << ")";
   }
 }
 
