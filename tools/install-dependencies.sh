@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian machine: compilers, CMake, R's standalone math
 # library, GoogleTest, Google Benchmark, mpmath for the reference generators, the 32-bit
-# toolchain for the 32-bit build, and the R packages the tests use. Idempotent: installs only
+# toolchain for the 32-bit build, clang with its sanitizer and fuzzer runtimes, pandoc for the
+# vignette, Chromium for the planner's browser tests, and the R packages the tests, plots,
+# vignette and planner use (Debian's built ones where Debian has them, the rest from CRAN). Idempotent: installs only
 # what is missing. Uses sudo only when not run as root.
 set -euo pipefail
 
@@ -16,6 +18,12 @@ debian_packages=(
   libgtest-dev googletest libbenchmark-dev
   python3 python3-mpmath
   g++-multilib
+  clang libclang-rt-14-dev
+  pandoc
+  r-cran-ggplot2 r-cran-shiny r-cran-promises r-cran-future r-cran-future.apply
+  r-cran-progress r-cran-cli r-cran-bench r-cran-knitr r-cran-rmarkdown r-cran-roxygen2
+  r-cran-callr r-cran-processx
+  chromium
 )
 missing=()
 for package in "${debian_packages[@]}"; do
@@ -32,7 +40,7 @@ fi
 # R packages from the machine's configured CRAN mirror, into the site library when root and
 # into the user library otherwise.
 Rscript - <<'RSCRIPT'
-needed <- c("testthat")
+needed <- c("testthat", "chromote", "shinytest2", "shinyvalidate")
 missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
 if (length(missing) > 0) {
   repos <- getOption("repos")
