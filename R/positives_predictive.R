@@ -161,33 +161,49 @@ print.summary.betaplan_predictive <- function(x, digits = 4, ...) {
 #' Plot a predictive distribution of positives
 #'
 #' A bar chart of the probability of each number of positives, with the bars of the central
-#' interval of [summary.betaplan_predictive()] filled.
+#' interval of [summary.betaplan_predictive()] filled, and the observed count marked when a
+#' study has been done.
 #'
 #' @param x A `betaplan_predictive` object from [positives_predictive()].
 #' @param level Probability of the central interval that is highlighted.
 #' @param col Colours of the bars inside and outside that interval.
-#' @param ... Further graphical parameters passed to [graphics::plot()].
+#' @param observed Optional observed number of positives, marked by a vertical line.
+#' @param ... Further graphical parameters passed to [graphics::plot()]; `main`, `xlim`,
+#'   `ylim`, `xlab` and `ylab` take precedence over the method's own.
 #' @return `x`, invisibly.
+#' @seealso [autoplot.betaplan_predictive()] for the ggplot2 figure.
 #' @export
 #' @examples
-#' plot(positives_predictive(40, c(2, 18), c(45, 5), c(95, 5)))
-plot.betaplan_predictive <- function(x, level = 0.95, col = c("#3182BD", "#BDD7E7"), ...) {
+#' pred <- positives_predictive(40, c(2, 18), c(45, 5), c(95, 5))
+#' plot(pred)
+#' plot(pred, observed = 9, main = "A survey of 40", xlim = c(0, 25))
+plot.betaplan_predictive <- function(x, level = 0.95, col = c("#3182BD", "#BDD7E7"),
+                                     observed = NULL, ...) {
   s <- summary(x, level = level)
-  inside <- x$positives >= s$lower & x$positives <= s$upper
   n <- s$n
+  check_observed(observed, n)
+  inside <- x$positives >= s$lower & x$positives <= s$upper
   # Counts beyond the visible bars are left out of the horizontal range.
   visible <- x$positives[x$probability >= 1e-3 * max(x$probability)]
-  xlim <- c(max(0, min(visible) - 2), min(n, max(visible) + 2)) + c(-0.6, 0.6)
-  graphics::plot(x$positives, x$probability, type = "n", xlab = "number of positive tests",
-                 ylab = "probability", xlim = xlim, ylim = c(0, 1.08 * max(x$probability)),
-                 yaxs = "i", main = sprintf("Positives among %d tested", n), ...)
+  xlim <- c(max(0, min(visible, observed) - 2), min(n, max(visible, observed) + 2)) +
+    c(-0.6, 0.6)
+  args <- utils::modifyList(list(xlab = "number of positive tests", ylab = "probability",
+                                 xlim = xlim, ylim = c(0, 1.08 * max(x$probability)),
+                                 yaxs = "i", main = sprintf("Positives among %d tested", n)),
+                            list(...))
+  do.call(graphics::plot, c(list(x = x$positives, y = x$probability, type = "n"), args))
   # Bars are told apart by thin gaps while there are few enough to show them.
-  few <- diff(xlim) <= 80
+  few <- diff(args$xlim) <= 80
   graphics::rect(x$positives - 0.5, 0, x$positives + 0.5, x$probability,
                  col = ifelse(inside, col[1L], col[2L]), border = if (few) "white" else NA,
                  lwd = 0.6)
   graphics::mtext(sprintf("mean %s; dark bars: %s%% central interval, %d to %d positives",
                           format(signif(s$mean, 3)), format(100 * level), s$lower, s$upper),
                   side = 3, line = 0.25, cex = 0.8)
+  if (!is.null(observed)) {
+    graphics::abline(v = observed, col = "#CB181D", lwd = 2)
+    graphics::mtext(sprintf("observed %d", as.integer(observed)), side = 3, at = observed,
+                    line = -1.2, col = "#CB181D", cex = 0.8, adj = -0.05)
+  }
   invisible(x)
 }
