@@ -5,10 +5,15 @@
 #include <R_ext/Visibility.h>
 
 #include "glue.h"
+#include "glue_elicitation.h"
 
 static const R_CallMethodDef callEntries[] = {
     {"C_call_by_value", (DL_FUNC)&C_call_by_value, 2},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
+    /* Elicitation fits (glue_elicitation.cpp). */
+    {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
+    {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},
+    {"C_fit_quantile_statements", (DL_FUNC)&C_fit_quantile_statements, 3},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_betaplan(DllInfo* dll) {
