@@ -46,8 +46,8 @@ test_that("the full reference tables are matched when the source tree is at hand
     prior <- beta_fit_quantiles(x, p)
     expect_equal(c(prior$shape1, prior$shape2), c(ref$alpha[i], ref$beta[i]),
                  tolerance = 1e-10, label = ref$case[i])
-    expect_near(prior$fitted, as.numeric(strsplit(ref$achieved[i], ";")[[1]]), 1e-10,
-                label = ref$case[i])
+    achieved <- as.numeric(strsplit(ref$achieved[i], ";")[[1]])
+    expect_near(prior$fitted, achieved[order(x)], 1e-10, label = ref$case[i])
   }
 })
 
@@ -75,14 +75,16 @@ test_that("two quantile statements give the two-quantile prior", {
 test_that("least-squares fits report each statement's achieved probability", {
   prior <- beta_fit_quantiles(c(0.3, 0.05, 0.1), c(0.95, 0.05, 0.5))
   expect_s3_class(prior, "betaplan_prior")
-  expect_identical(prior$method, "least squares")
-  # The statements stay in the order given, each with its own achieved probability.
-  expect_identical(prior$x, c(0.3, 0.05, 0.1))
+  expect_identical(prior$kind, "least squares")
+  # The statements are sorted by quantile, each with its own achieved probability.
+  expect_identical(prior$x, c(0.05, 0.1, 0.3))
+  expect_identical(prior$p, c(0.05, 0.5, 0.95))
   expect_equal(prior$fitted, stats::pbeta(prior$x, prior$shape1, prior$shape2),
                tolerance = 1e-15)
   expect_equal(prior$sum_of_squares, sum((prior$fitted - prior$p)^2), tolerance = 1e-12)
   out <- capture.output(print(prior))
   expect_match(out[1], "prior fitted to 3 quantile statements by least squares")
+  expect_true(any(grepl("sum of squared differences 0.002495", out, fixed = TRUE)))
   expect_true(any(grepl("P(proportion < 0.05): asked 0.05, the prior gives 0.05024",
                         out, fixed = TRUE)))
 })
@@ -99,7 +101,7 @@ test_that("many experts in one call give one row each, in the order they first a
     alone <- beta_fit_quantiles(mine$x, mine$p)
     row <- prior_of(fits, who)
     expect_identical(c(row$shape1, row$shape2), c(alone$shape1, alone$shape2), label = who)
-    expect_identical(row$x, mine$x)
+    expect_identical(row$x, sort(mine$x))
     expect_identical(row$fitted, alone$fitted)
   }
   # The same through vectors and an expert argument, and with factor labels.
