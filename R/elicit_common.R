@@ -17,14 +17,6 @@ elicit_columns <- function(data, names, arg) {
   lapply(stats::setNames(names, names), function(n) data[[n]])
 }
 
-# Numbers (NA allowed) or a type error naming the argument.
-check_elicit_numeric <- function(v, name, what) {
-  if (!numeric_or_na(v)) {
-    stop_arg(name, paste("numeric:", what))
-  }
-  invisible(v)
-}
-
 # Expert labels: NULL, or an atomic vector of length n (NA not allowed).
 check_expert <- function(expert, n) {
   if (is.null(expert)) {
@@ -36,15 +28,11 @@ check_expert <- function(expert, n) {
   if (is.factor(expert)) as.character(expert) else expert
 }
 
-# Recycles to the longest length with base R's warning when the lengths are not multiples.
+# Recycles to the longest length as doubles, with base R's warning when the lengths are not
+# multiples.
 elicit_recycle <- function(...) {
-  args <- list(...)
-  lens <- lengths(args)
-  n <- if (any(lens == 0L)) 0L else max(lens)
-  if (n > 0L && any(n %% lens != 0L)) {
-    warning("longer object length is not a multiple of shorter object length", call. = FALSE)
-  }
-  lapply(args, function(v) rep_len(as.double(v), n))
+  warn_recycling(...)
+  lapply(recycle(...), as.double)
 }
 
 # Values strictly inside (0, 1); NA counts as valid here (it is handled as NA).
@@ -83,7 +71,7 @@ new_elicited_prior <- function(kind, shape1, shape2, x, p, centre = NA_real_,
 
 # Several fits as a data frame, one row per fit; the statements of each row in list columns.
 new_priors <- function(expert, method, shape1, shape2, centre, x, p, fitted, sum_of_squares,
-                       status) {
+                       status, row.names = NULL) {
   n <- length(shape1)
   out <- data.frame(expert = if (is.null(expert)) seq_len(n) else expert,
                     method = rep_len(method, n), shape1 = shape1, shape2 = shape2,
@@ -98,6 +86,7 @@ new_priors <- function(expert, method, shape1, shape2, centre, x, p, fitted, sum
     if (length(x[[i]]) == 0L) NA_real_ else max(abs(fitted[[i]] - p[[i]]))
   }, 0)
   out$status <- status
+  if (!is.null(row.names)) attr(out, "row.names") <- row.names
   class(out) <- c("betaplan_priors", "data.frame")
   out
 }

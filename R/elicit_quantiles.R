@@ -51,8 +51,8 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
   } else if (missing(p)) {
     stop_arg("p", "given: one probability per quantile in `x`")
   }
-  check_elicit_numeric(x, "x", "quantiles strictly between 0 and 1")
-  check_elicit_numeric(p, "p", "probabilities strictly between 0 and 1")
+  check_numeric(x, "x", "numeric: quantiles strictly between 0 and 1")
+  check_numeric(p, "p", "numeric: probabilities strictly between 0 and 1")
   if (length(p) != length(x)) {
     stop_arg("p", sprintf("one probability per quantile in `x` (%d, not %d)", length(x),
                           length(p)))

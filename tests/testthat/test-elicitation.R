@@ -189,3 +189,9 @@ test_that("several fits print one line each with asked and achieved probabilitie
   expect_true(any(grepl("^ *Ann ", out)) && any(grepl("^ *Bo ", out)))
   expect_true(any(grepl("0.3:0.95/0.95", out, fixed = TRUE)))
 })
+
+test_that("names of the longest argument become the row names of several fits", {
+  fits <- beta_from_mode(c(low = 0.05, high = 0.15), 0.3, 0.95)
+  expect_identical(rownames(fits), c("low", "high"))
+  expect_identical(rownames(beta_from_mean(c(0.1, 0.2), 0.3, 0.95)), c("1", "2"))
+})
