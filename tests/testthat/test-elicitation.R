@@ -195,3 +195,28 @@ test_that("names of the longest argument become the row names of several fits", 
   expect_identical(rownames(fits), c("low", "high"))
   expect_identical(rownames(beta_from_mean(c(0.1, 0.2), 0.3, 0.95)), c("1", "2"))
 })
+
+test_that("the glue routines refuse malformed arguments instead of reading past them", {
+  ns <- asNamespace("betaplan")
+  cases <- list(
+    list(quote(.Call(ns$C_fit_mode_quantile, 0.1, c(0.3, 0.4), 0.9)),
+         "`x` must be a double vector of the common length"),
+    list(quote(.Call(ns$C_fit_mean_quantile, 1L, 0.3, 0.9)), "`centre` must be a double vector"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), 0.5, 2L)),
+         "`p` must be a double vector of the common length"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), c(0.2, 0.8), 3L)),
+         "`sizes` must add up to the number of statements"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), c(0.2, 0.8), NA_integer_)),
+         "`sizes` must be counts of statements"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), c(0.2, 0.8), 2)),
+         "`sizes` must be an integer vector")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
+  }
+  # Groups of zero or one statement are answered, not read past: NaN shapes.
+  out <- .Call(ns$C_fit_quantile_statements, c(0.1, 0.3, 0.5), c(0.2, 0.8, 0.9),
+               c(0L, 1L, 2L))
+  expect_identical(is.nan(out$shape1), c(TRUE, TRUE, FALSE))
+  expect_identical(out$status[1:2], c(1L, 1L))
+})
