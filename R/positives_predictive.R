@@ -10,10 +10,17 @@
 #' negatives.
 #'
 #' The work grows with the cube of `n`: about a second for `n = 1000`, and a minute or two at
-#' the largest `n` the library accepts, [max_sample_size()] (5000). The library computes the
-#' whole distribution in one call that cannot be split without changing its results, so R
-#' can check for an interrupt only before and after it; a call expected to take more than
-#' about ten seconds says so in a message first.
+#' the largest `n` the library accepts, [max_sample_size()] (5000).
+#'
+#' @section Interrupts:
+#' The library computes the whole distribution in one native call, which cannot be split
+#' without changing its results and which cannot itself look for an interrupt. On Unix-alikes,
+#' a call expected to take more than about a second (`n` of 1000 or more) therefore runs in a
+#' forked copy of the R session ([parallel::mcparallel()]) while the session waits for it in
+#' short steps: an interrupt (Ctrl-C, Esc) or a time limit stops the wait at once and ends
+#' the copy. The result is the same doubles as a direct call. Elsewhere, and for smaller `n`,
+#' the call is made directly; a direct call expected to take more than ten seconds says so in
+#' a message first.
 #'
 #' @section Accuracy:
 #' Each probability is a sum of terms whose exponents are sums of log-gamma values that
@@ -48,12 +55,7 @@ positives_predictive <- function(n, prevalence, sensitivity, specificity) {
   priors <- list(prevalence = prior_shapes(prevalence, "prevalence"),
                  sensitivity = prior_shapes(sensitivity, "sensitivity"),
                  specificity = prior_shapes(specificity, "specificity"))
-  seconds <- predictive_seconds(n)
-  if (seconds > 10) {
-    message(sprintf("positives_predictive(): about %s s for n = %d; it cannot be interrupted",
-                    format(signif(seconds, 2)), as.integer(n)))
-  }
-  probability <- native_predictive(n, priors)
+  probability <- predictive_interruptible(n, priors)
   if (anyNA(probability)) {
     stop("the predictive distribution could not be computed for these priors and n = ", n,
          call. = FALSE)
@@ -79,6 +81,37 @@ positives_predictive <- function(n, prevalence, sensitivity, specificity) {
 #' max_sample_size()
 max_sample_size <- function() {
   .native$max_sample_size
+}
+
+# The library's call, made so that a long one can be interrupted: in a forked copy of the
+# session, waited for in steps of a tenth of a second, where forking is available; directly
+# otherwise. A wait that ends early (interrupt, time limit, error) ends the copy.
+predictive_interruptible <- function(n, priors, fork_above = 1) {
+  seconds <- predictive_seconds(n)
+  if (seconds < fork_above || .Platform$OS.type != "unix") {
+    if (seconds > 10) {
+      message(sprintf("positives_predictive(): about %s s for n = %d; it cannot be interrupted",
+                      format(signif(seconds, 2)), as.integer(n)))
+    }
+    return(native_predictive(n, priors))
+  }
+  job <- parallel::mcparallel(native_predictive(n, priors), silent = TRUE)
+  finished <- FALSE
+  on.exit(if (!finished) {
+    tools::pskill(job$pid, tools::SIGKILL)
+    suppressWarnings(parallel::mccollect(job, wait = TRUE))
+  }, add = TRUE)
+  repeat {
+    result <- parallel::mccollect(job, wait = FALSE, timeout = 0.1)
+    if (!is.null(result)) break
+  }
+  finished <- TRUE
+  probability <- result[[1L]]
+  if (!is.double(probability) || length(probability) != n + 1L) {
+    stop("the predictive distribution could not be computed: the worker process failed",
+         call. = FALSE)
+  }
+  probability
 }
 
 # Rough time of the library's call, from its measured cost of about 1.1 s at n = 1000 and
