@@ -1,0 +1,175 @@
+# The planner's pictures, in base graphics, each with the sentence that stands in for it
+# where the picture cannot be seen (the plot's alt text).
+
+planner_palette <- list(line = "#08519C", fill = "#9ECAE1", mark = "#D94801", grey = "#737373")
+
+planner_plot_prior <- function(fit, main = "Prior of the prevalence") {
+  a <- fit$shape1
+  b <- fit$shape2
+  upper <- max(stats::qbeta(0.9995, a, b), fit$x, 0.05)
+  grid <- seq(0, min(1, upper * 1.05), length.out = 401L)
+  density <- stats::dbeta(grid, a, b)
+  top <- stats::quantile(density[is.finite(density)], 0.995, names = FALSE)
+  top <- max(top, stats::dbeta(fit$x, a, b), 1e-8)
+  graphics::plot(grid, pmin(density, 1.5 * top), type = "l", lwd = 2,
+                 col = planner_palette$line, ylim = c(0, 1.1 * top), yaxs = "i",
+                 xlab = "prevalence", ylab = "density", main = main)
+  if (length(fit$x) > 0L) {
+    graphics::abline(v = fit$x, col = planner_palette$mark, lty = 2, lwd = 1.5)
+    graphics::text(fit$x, 1.05 * top,
+                   sprintf("P(below %s) = %s", format(signif(fit$x, 3)),
+                           format(signif(fit$fitted, 3))),
+                   pos = 4, cex = 0.8, col = planner_palette$mark, xpd = TRUE)
+  }
+  graphics::mtext(sprintf("Beta(%s, %s)", format(signif(a, 4)), format(signif(b, 4))),
+                  side = 3, line = 0.2, cex = 0.85)
+}
+
+planner_alt_prior <- function(fit) {
+  a <- fit$shape1
+  b <- fit$shape2
+  text <- sprintf(paste("Density of the Beta(%s, %s) prior of the prevalence: mean %s,",
+                        "95%% of its weight between %s and %s."),
+                  format(signif(a, 4)), format(signif(b, 4)), format(signif(a / (a + b), 3)),
+                  format(signif(stats::qbeta(0.025, a, b), 3)),
+                  format(signif(stats::qbeta(0.975, a, b), 3)))
+  if (length(fit$x) > 0L) {
+    text <- paste(text, paste(sprintf("Dashed line at %s, below which the prior puts %s.",
+                                      format(signif(fit$x, 3)),
+                                      format(signif(fit$fitted, 3))), collapse = " "))
+  }
+  text
+}
+
+planner_plot_tests <- function(sensitivity, specificity) {
+  grid <- seq(0, 1, length.out = 401L)
+  shapes <- list(sensitivity = sensitivity, specificity = specificity)
+  density <- lapply(shapes, function(s) stats::dbeta(grid, s[[1L]], s[[2L]]))
+  top <- max(vapply(density, function(d) max(d[is.finite(d)]), 0), 1e-8)
+  graphics::plot(grid, pmin(density[[1L]], 1.5 * top), type = "l", lwd = 2,
+                 col = planner_palette$line, ylim = c(0, 1.1 * top), yaxs = "i",
+                 xlab = "probability", ylab = "density", main = "Priors of the test")
+  graphics::lines(grid, pmin(density[[2L]], 1.5 * top), lwd = 2, lty = 2,
+                  col = planner_palette$mark)
+  graphics::legend("topleft", c("sensitivity", "specificity"), lty = c(1, 2), lwd = 2,
+                   col = c(planner_palette$line, planner_palette$mark), bty = "n")
+}
+
+planner_alt_tests <- function(sensitivity, specificity) {
+  describe <- function(name, s) {
+    sprintf("%s Beta(%s, %s), mean %s", name, format(signif(s[[1L]], 4)),
+            format(signif(s[[2L]], 4)), format(signif(s[[1L]] / sum(s), 3)))
+  }
+  paste0("Densities of the test's priors: ", describe("sensitivity", sensitivity), "; ",
+         describe("specificity", specificity), ".")
+}
+
+planner_criterion_label <- function(criterion, target) {
+  switch(criterion,
+    alc = sprintf("average length of the %s set", planner_percent(target$level)),
+    acc = sprintf("average content of the best interval of width %s",
+                  format(signif(target$width, 6))),
+    woc = sprintf("length of the %s set at the %s worst outcome",
+                  planner_percent(target$level), planner_percent(target$worst))
+  )
+}
+
+planner_goal <- function(target) {
+  if (target$criterion == "acc") target$level else target$width
+}
+
+planner_plot_curve <- function(answer, target) {
+  curve <- answer$curve
+  goal <- planner_goal(target)
+  ylim <- range(c(curve$value, goal, if (!is.na(answer$limit)) answer$limit), na.rm = TRUE)
+  graphics::plot(curve$n, curve$value, type = "l", lwd = 2, col = planner_palette$line,
+                 xlab = "number tested, n", ylab = target$criterion, ylim = ylim,
+                 main = planner_criterion_label(target$criterion, target), cex.main = 0.95)
+  graphics::points(curve$n, curve$value, pch = 16, cex = 0.5, col = planner_palette$line)
+  graphics::abline(h = goal, lty = 2, col = planner_palette$grey)
+  if (!is.na(answer$limit)) {
+    graphics::abline(h = answer$limit, lty = 3, col = planner_palette$mark)
+  }
+  if (answer$met) {
+    graphics::abline(v = answer$n, col = planner_palette$mark, lwd = 1.5)
+    graphics::points(answer$n, answer$value, pch = 19, col = planner_palette$mark, cex = 1.2)
+    graphics::mtext(sprintf("n = %d", answer$n), side = 3, line = 0.2, cex = 0.85,
+                    col = planner_palette$mark)
+  } else {
+    graphics::mtext("no n searched meets the target", side = 3, line = 0.2, cex = 0.85,
+                    col = planner_palette$mark)
+  }
+}
+
+planner_alt_curve <- function(answer, target) {
+  curve <- answer$curve
+  text <- sprintf(paste("Line chart of the %s against the number tested, from n = %d to %d,",
+                        "falling from %s to %s; dashed line at the target %s."),
+                  planner_criterion_label(target$criterion, target), min(curve$n),
+                  max(curve$n), format(signif(curve$value[1L], 3)),
+                  format(signif(curve$value[nrow(curve)], 3)), format(planner_goal(target)))
+  if (target$criterion == "acc") text <- sub("falling", "rising", text)
+  if (answer$met) {
+    paste(text, sprintf("The chosen n = %d is marked, where the value is %s.", answer$n,
+                        format(signif(answer$value, 3))))
+  } else {
+    paste(text, "No n reaches the target.")
+  }
+}
+
+planner_plot_predictive <- function(pred, n) {
+  keep <- pred$probability >= 1e-4 * max(pred$probability)
+  xlim <- range(pred$positives[keep]) + c(-0.6, 0.6)
+  graphics::plot(pred$positives, pred$probability, type = "n", xlim = xlim,
+                 ylim = c(0, 1.08 * max(pred$probability)), yaxs = "i",
+                 xlab = "number of positive results", ylab = "probability",
+                 main = sprintf("Predictive distribution of the positives among %d tested", n),
+                 cex.main = 0.95)
+  graphics::rect(pred$positives - 0.5, 0, pred$positives + 0.5, pred$probability,
+                 col = planner_palette$fill, border = if (diff(xlim) <= 80) "white" else NA)
+}
+
+planner_alt_predictive <- function(pred, n) {
+  mean <- sum(pred$positives * pred$probability)
+  cumulative <- cumsum(pred$probability)
+  lower <- pred$positives[which(cumulative >= 0.025)[1L]]
+  upper <- pred$positives[which(cumulative >= 0.975)[1L]]
+  if (is.na(upper)) upper <- n
+  sprintf(paste("Bar chart of the probability of each number of positive results among %d",
+                "tested: mean %s, most probable %d, 95%% of the probability from %d to %d."),
+          n, format(signif(mean, 3)), pred$positives[which.max(pred$probability)], lower,
+          upper)
+}
+
+planner_plot_posterior <- function(post, prior_fit) {
+  set <- post$set
+  lo <- max(0, min(set[, 1L]) - 0.5 * sum(set[, 2L] - set[, 1L]))
+  hi <- min(1, max(set[, 2L]) + 0.5 * sum(set[, 2L] - set[, 1L]))
+  grid <- sort(unique(c(seq(lo, hi, length.out = 501L), set)))
+  density <- post$density(grid)
+  prior <- if (is.null(prior_fit)) NULL else stats::dbeta(grid, prior_fit$shape1, prior_fit$shape2)
+  finite <- density[is.finite(density)]
+  top <- max(stats::quantile(finite, 0.995, names = FALSE), 1e-8)
+  graphics::plot(grid, pmin(density, 1.5 * top), type = "n", ylim = c(0, 1.1 * top),
+                 yaxs = "i", xlab = "prevalence", ylab = "density",
+                 main = "Posterior of the prevalence")
+  for (i in seq_len(nrow(set))) {
+    inside <- grid >= set[i, 1L] & grid <= set[i, 2L]
+    graphics::polygon(c(set[i, 1L], grid[inside], set[i, 2L]),
+                      c(0, pmin(density[inside], 1.5 * top), 0),
+                      col = planner_palette$fill, border = NA)
+  }
+  graphics::lines(grid, pmin(density, 1.5 * top), lwd = 2, col = planner_palette$line)
+  if (!is.null(prior)) graphics::lines(grid, pmin(prior, 1.5 * top), lty = 2,
+                                       col = planner_palette$grey)
+  graphics::legend("topright", c("posterior", "prior", sprintf("%s set", planner_percent(post$level))),
+                   lty = c(1, 2, NA), lwd = c(2, 1, NA), pch = c(NA, NA, 15),
+                   col = c(planner_palette$line, planner_palette$grey, planner_palette$fill),
+                   pt.cex = 2, bty = "n")
+}
+
+planner_alt_posterior <- function(post) {
+  sprintf(paste("Density of the posterior of the prevalence, with the prior dashed; the",
+                "shaded %s highest-density set runs from %s."),
+          planner_percent(post$level), planner_set_text(post$set))
+}
