@@ -130,6 +130,11 @@ planner_vector <- function(x) {
   if (length(x) == 1L) x else paste0("c(", paste(x, collapse = ", "), ")")
 }
 
+# Widths as people write them: 0.1 as "0.10", finer ones with the digits they need.
+planner_width_text <- function(width) {
+  if (abs(round(width, 2) - width) < 1e-12) sprintf("%.2f", width) else format(signif(width, 6))
+}
+
 planner_percent <- function(level) {
   paste0(format(signif(100 * level, 6)), "%")
 }
@@ -207,7 +212,7 @@ planner_set <- function(row) {
 
 planner_sentence <- function(answer, target) {
   lvl <- planner_percent(target$level)
-  width <- format(signif(target$width, 6))
+  width <- planner_width_text(target$width)
   num <- function(v) format(signif(v, 3))
   if (!answer$met) {
     what <- switch(target$criterion,
@@ -285,6 +290,7 @@ planner_code <- function(state) {
   target <- state$target
   if (!is.null(target)) {
     criterion <- planner_choice(target$criterion, planner_criteria)
+    if (is.na(criterion)) stop("unknown criterion", call. = FALSE)
     lines <- c(lines, "", "# The sample size",
                sprintf(paste0("plan <- sample_size(prevalence%s, criterion = \"%s\", ",
                               "level = %s, width = %s, worst = %s, max_n = %s)"),

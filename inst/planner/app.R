@@ -545,8 +545,7 @@ server <- function(input, output, session) {
     filename = function() "betaplan-plan.R",
     content = function(file) {
       text <- code()
-      writeLines(if (is.null(text)) "# Mend the marked fields first." else text, file,
-                 useBytes = TRUE)
+      cat(if (is.null(text)) "# Mend the marked fields first.\n" else text, file = file)
     },
     contentType = "text/plain"
   )
