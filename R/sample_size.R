@@ -104,8 +104,9 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #'
 #' **When no n up to `max_n` meets the target,** `$n` is `NA` and the print-out says so with
 #' the best value reached. The curve's limit for large `n` is estimated from its last
-#' evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale):
-#' with an imperfect test the data inform only the probability of a positive result, so
+#' evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
+#' for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
+#' imperfect test the data inform only the probability of a positive result, so
 #' ALC levels off above zero, and the estimate says where; only a better-known test lowers
 #' it.
 #'
@@ -255,7 +256,13 @@ search_sample_size <- function(plan, criterion, max_n) {
     met = found,
     criterion = criterion,
     target = if (criterion == "acc") targets[["level"]] else targets[["width"]],
-    limit = if (found) NA_real_ else criterion_limit(curve, criterion),
+    limit = if (found) {
+      NA_real_
+    } else if (plan$perfect) {
+      if (criterion == "acc") 1 else 0  # a perfect test's posterior concentrates
+    } else {
+      criterion_limit(curve, criterion)
+    },
     curve = curve,
     max_n = max_n,
     perfect = plan$perfect,

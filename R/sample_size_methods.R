@@ -14,22 +14,33 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
   cat(sprintf("level %s, width %s%s\n", format(t[["level"]]), format(t[["width"]]),
               if (x$criterion == "woc") paste0(", worst ", format(t[["worst"]])) else ""))
   if (x$met) {
-    cat(sprintf("n = %d: %s = %s (n = %d gives %s)\n", as.integer(x$n), name,
-                format(x$value, digits = digits), as.integer(x$n - 1),
-                format(x$curve$value[x$curve$n == x$n - 1], digits = digits)))
+    before <- x$curve$value[x$curve$n == x$n - 1]
+    if (length(before) == 1L) {
+      # Enough digits to show the two values on either side of the target.
+      shown <- signif(c(x$value, before, x$target), max(digits, 6L))
+      cat(sprintf("n = %d: %s = %s (n = %d gives %s)\n", as.integer(x$n), name,
+                  format(shown[[1L]]), as.integer(x$n - 1), format(shown[[2L]])))
+    } else {
+      cat(sprintf("n = %d: %s = %s (the prior alone meets the target)\n", as.integer(x$n),
+                  name, format(x$value, digits = digits)))
+    }
   } else {
     at <- x$curve$n[which(x$curve$value == x$value)[1L]]
     cat(sprintf("No n up to %d meets the target; the best %s reached is %s, at n = %d.\n",
                 as.integer(x$max_n), name, format(x$value, digits = digits), as.integer(at)))
-    if (!is.na(x$limit)) {
+    if (x$perfect) {
+      cat(sprintf("With a perfect test the %s keeps %s with n: the target may be reached",
+                  name, if (x$criterion == "acc") "rising" else "falling"),
+          "beyond max_n.\n")
+    } else if (!is.na(x$limit)) {
       beyond <- if (x$criterion == "acc") x$limit < x$target else x$limit > x$target
       cat(sprintf("For large n the %s levels off near %s (estimated from the curve).\n",
                   name, format(x$limit, digits = digits)))
-      if (beyond && !x$perfect) {
+      if (beyond) {
         cat("More subjects cannot reach the target: the data inform only the probability",
             "of a positive\nresult, not the sensitivity and specificity apart. Only a",
             "better-known test helps.\n")
-      } else if (!beyond) {
+      } else {
         cat("The target may be reached beyond max_n.\n")
       }
     }
