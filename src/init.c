@@ -6,9 +6,16 @@
 
 #include "glue.h"
 
+/* Sample-size planning (glue_planning.cpp). */
+SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want);
+SEXP C_planning_max_n(SEXP perfect);
+
 static const R_CallMethodDef callEntries[] = {
     {"C_call_by_value", (DL_FUNC)&C_call_by_value, 2},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
+    /* Sample-size planning. */
+    {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 4},
+    {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_betaplan(DllInfo* dll) {
