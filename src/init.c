@@ -5,6 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "glue.h"
+#include "glue_elicitation.h"
 
 /* Sample-size planning (glue_planning.cpp). */
 SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want);
@@ -16,6 +17,10 @@ static const R_CallMethodDef callEntries[] = {
     /* Sample-size planning. */
     {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 4},
     {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
+    /* Elicitation fits (glue_elicitation.cpp). */
+    {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
+    {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},
+    {"C_fit_quantile_statements", (DL_FUNC)&C_fit_quantile_statements, 3},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_betaplan(DllInfo* dll) {

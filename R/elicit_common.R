@@ -1,0 +1,183 @@
+# Shared parts of the elicitation functions: the input forms (vectors or a data frame with an
+# `expert` column), recycling with base R's warning, the NA/NaN rules, the meaning of the
+# status codes the native fits return, and the two result forms: one fit as a
+# `betaplan_prior` list, several as a `betaplan_priors` data frame.
+
+# Status codes of the native fits (the order of the C++ enumeration).
+.fit_status <- c("fitted", "unusable", "no solution", "outside range", "not converged")
+
+# Columns named in `names` taken from a data frame given as the first argument, with a
+# message naming the argument when one is missing.
+elicit_columns <- function(data, names, arg) {
+  missing <- setdiff(names, base::names(data))
+  if (length(missing) > 0L) {
+    stop_arg(arg, sprintf("a data frame with column%s %s", if (length(missing) > 1L) "s" else "",
+                          paste0("`", missing, "`", collapse = ", ")))
+  }
+  lapply(stats::setNames(names, names), function(n) data[[n]])
+}
+
+# Numbers (NA allowed) or a type error naming the argument.
+check_elicit_numeric <- function(v, name, what) {
+  if (!numeric_or_na(v)) {
+    stop_arg(name, paste("numeric:", what))
+  }
+  invisible(v)
+}
+
+# Expert labels: NULL, or an atomic vector of length n (NA not allowed).
+check_expert <- function(expert, n) {
+  if (is.null(expert)) {
+    return(NULL)
+  }
+  if (!is.atomic(expert) || length(expert) != n || anyNA(expert)) {
+    stop_arg("expert", sprintf("NULL or %d labels without NA, one per statement", n))
+  }
+  if (is.factor(expert)) as.character(expert) else expert
+}
+
+# Recycles to the longest length with base R's warning when the lengths are not multiples.
+elicit_recycle <- function(...) {
+  args <- list(...)
+  lens <- lengths(args)
+  n <- if (any(lens == 0L)) 0L else max(lens)
+  if (n > 0L && any(n %% lens != 0L)) {
+    warning("longer object length is not a multiple of shorter object length", call. = FALSE)
+  }
+  lapply(args, function(v) rep_len(as.double(v), n))
+}
+
+# Values strictly inside (0, 1); NA counts as valid here (it is handled as NA).
+open_unit_or_na <- function(v) {
+  is.na(v) | (is.finite(v) & v > 0 & v < 1)
+}
+
+# One warning for the rows of a fit that gave NaN, by reason.
+warn_rows <- function(rows, reason) {
+  if (length(rows) > 0L) {
+    shown <- if (length(rows) > 10L) c(rows[1:10], "...") else rows
+    warning(sprintf("NaNs produced: %s (%s %s)", reason,
+                    if (length(rows) > 1L) "rows" else "row", paste(shown, collapse = ", ")),
+            call. = FALSE)
+  }
+}
+
+# A single fit as a `betaplan_prior` (the class that beta_from_quantiles() returns, so that
+# its plot methods apply), with the subclass `betaplan_elicited` for its own print method.
+new_elicited_prior <- function(method, shape1, shape2, x, p, fitted, centre = NA_real_,
+                               sum_of_squares = NA_real_, status = "fitted") {
+  structure(list(shape1 = shape1, shape2 = shape2, x = x, p = p, fitted = fitted,
+                 method = method, mode = if (method == "mode") centre else NA_real_,
+                 mean = if (method == "mean") centre else NA_real_,
+                 sum_of_squares = sum_of_squares, status = status),
+            class = c("betaplan_elicited", "betaplan_prior"))
+}
+
+# Several fits as a data frame, one row per fit; the statements of each row in list columns.
+new_priors <- function(expert, method, shape1, shape2, centre, x, p, fitted, sum_of_squares,
+                       status) {
+  n <- length(shape1)
+  out <- data.frame(expert = if (is.null(expert)) seq_len(n) else expert,
+                    method = rep_len(method, n), shape1 = shape1, shape2 = shape2,
+                    mode = if (method == "mode") centre else rep(NA_real_, n),
+                    mean = if (method == "mean") centre else rep(NA_real_, n),
+                    stringsAsFactors = FALSE)
+  out$x <- x
+  out$p <- p
+  out$fitted <- fitted
+  out$sum_of_squares <- sum_of_squares
+  out$max_error <- vapply(seq_len(n), function(i) {
+    if (length(x[[i]]) == 0L) NA_real_ else max(abs(fitted[[i]] - p[[i]]))
+  }, 0)
+  out$status <- status
+  class(out) <- c("betaplan_priors", "data.frame")
+  out
+}
+
+#' One fit of several, as a prior
+#'
+#' Takes one row of the result of [beta_from_mode()], [beta_from_mean()] or
+#' [beta_fit_quantiles()] with several fits and returns it as a single fitted prior of
+#' class `betaplan_prior`, as the same functions return for one fit, so that it can be
+#' printed, plotted and passed on as a prior.
+#'
+#' @param fits A `betaplan_priors` data frame.
+#' @param which The expert label of the row, or its row number.
+#' @return A `betaplan_prior` list with `shape1`, `shape2`, the statements `x` and `p`, the
+#'   `fitted` probabilities and the fit's `method`, `mode`, `mean`, `sum_of_squares` and
+#'   `status`.
+#' @export
+#' @examples
+#' fits <- beta_from_mode(c(0.1, 0.15), x = 0.3, p = 0.95, expert = c("Ann", "Bo"))
+#' prior_of(fits, "Bo")
+prior_of <- function(fits, which) {
+  if (!inherits(fits, "betaplan_priors")) {
+    stop_arg("fits", "a `betaplan_priors` data frame of several fits")
+  }
+  if (length(which) != 1L || is.na(which)) {
+    stop_arg("which", "one expert label or one row number")
+  }
+  i <- match(which, fits$expert)
+  if (is.na(i) && is.numeric(which) && which >= 1 && which <= nrow(fits) &&
+      which == round(which)) {
+    i <- as.integer(which)
+  }
+  if (is.na(i)) {
+    stop_arg("which", sprintf("an expert label or a row number of `fits` (1 to %d)",
+                              nrow(fits)))
+  }
+  centre <- if (fits$method[[i]] == "mode") fits$mode[[i]] else fits$mean[[i]]
+  new_elicited_prior(fits$method[[i]], fits$shape1[[i]], fits$shape2[[i]], fits$x[[i]],
+                     fits$p[[i]], fits$fitted[[i]], centre, fits$sum_of_squares[[i]],
+                     fits$status[[i]])
+}
+
+#' @export
+print.betaplan_elicited <- function(x, digits = 4, ...) {
+  num <- function(v) vapply(v, function(u) format(signif(u, digits)), "")
+  what <- switch(x$method,
+    mode = sprintf("the mode %s and %s", num(x$mode), statements_phrase(length(x$x))),
+    mean = sprintf("the mean %s and %s", num(x$mean), statements_phrase(length(x$x))),
+    sprintf("%s by least squares", statements_phrase(length(x$x))))
+  cat(sprintf("Beta(%s, %s) prior fitted to %s\n", num(x$shape1), num(x$shape2), what))
+  if (!identical(x$status, "fitted")) {
+    cat(sprintf("  status: %s\n", x$status))
+  }
+  if (is.finite(x$shape1) && is.finite(x$shape2)) {
+    cat(sprintf("  mean %s, median %s\n", num(x$shape1 / (x$shape1 + x$shape2)),
+                num(stats::qbeta(0.5, x$shape1, x$shape2))))
+  }
+  statement <- sprintf("P(proportion < %s):", num(x$x))
+  cat(sprintf("  %s asked %s, the prior gives %s\n",
+              formatC(statement, width = -max(nchar(statement))), num(x$p),
+              vapply(x$fitted, function(u) format(signif(u, digits + 2L)), "")),
+      sep = "")
+  if (identical(x$method, "least squares") && is.finite(x$sum_of_squares)) {
+    cat(sprintf("  sum of squared differences %s\n", num(x$sum_of_squares)))
+  }
+  invisible(x)
+}
+
+statements_phrase <- function(n) {
+  if (n == 1L) "one quantile statement" else sprintf("%d quantile statements", n)
+}
+
+#' @export
+print.betaplan_priors <- function(x, digits = 4, ...) {
+  n <- nrow(x)
+  cat(sprintf("%d Beta prior%s fitted (%s)\n", n, if (n == 1L) "" else "s",
+              paste(unique(x$method), collapse = ", ")))
+  statements <- vapply(seq_len(n), function(i) {
+    paste(sprintf("%s:%s/%s", format(signif(x$x[[i]], digits)), format(signif(x$p[[i]], digits)),
+                  format(signif(x$fitted[[i]], digits + 1L))), collapse = " ")
+  }, "")
+  shown <- data.frame(expert = x$expert, shape1 = signif(x$shape1, digits),
+                      shape2 = signif(x$shape2, digits), stringsAsFactors = FALSE)
+  if (any(x$method == "mode")) shown$mode <- x$mode
+  if (any(x$method == "mean")) shown$mean <- x$mean
+  shown$max_error <- signif(x$max_error, 3)
+  shown$status <- x$status
+  shown$`x:asked/achieved` <- statements
+  print(shown, row.names = FALSE, right = FALSE)
+  invisible(x)
+}
