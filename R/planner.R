@@ -144,29 +144,32 @@ planner_percent <- function(level) {
 planner_criteria <- c("alc", "acc", "woc")
 
 # The mode-plus-quantile fit of the elicitation functions.
+# It answers statements that no Beta distribution honours with NaN shapes and a warning; the
+# planner shows them as a message instead.
 planner_mode_fit <- function(mode, x, p) {
-  beta_from_mode(mode, x, p)
+  fit <- suppressWarnings(beta_from_mode(mode, x, p))
+  if (!is_shape(fit$shape1) || !is_shape(fit$shape2)) {
+    stop(sprintf(paste("no Beta distribution with the most likely value %s honours the",
+                       "statement (below %s with probability %s)"),
+                 format(mode), format(x), format(p)), call. = FALSE)
+  }
+  fit
 }
 
-# The sample-size search for a checked target: list(n, met, value, curve, limit), where
+# The sample-size search for a checked target: list(n, met, value, curve, limit, plan), where
 # `curve` is a data frame of n and the criterion's value, `n` the sample size found (NA when
 # none up to max_n meets the target), `value` the criterion there (or the best reached), and
-# `limit` the level the criterion tends to as n grows (NA when it is not estimated).
+# `limit` the level the criterion tends to as n grows (NA when it is not estimated), and
+# `plan` the package's result, whose plot the page shows.
 planner_search <- function(prior, sensitivity, specificity, target) {
   plan <- sample_size(prior, sensitivity = sensitivity, specificity = specificity,
                       criterion = target$criterion, level = target$level,
                       width = target$width, worst = target$worst, max_n = target$max_n)
-  planner_plan_summary(plan, target$criterion)
-}
-
-planner_plan_summary <- function(plan, criterion) {
-  curve <- as.data.frame(plan$curve)
-  column <- if (criterion %in% names(curve)) criterion else "value"
-  met <- isTRUE(plan$met) || (is.null(plan$met) && !is.na(plan$n))
+  met <- isTRUE(plan$met)
+  curve <- plan$curve[order(plan$curve$n), , drop = FALSE]
   list(n = if (met) as.integer(plan$n) else NA_integer_, met = met,
-       value = as.double(plan$value),
-       curve = data.frame(n = curve$n, value = curve[[column]]),
-       limit = if (is.null(plan$limit)) NA_real_ else as.double(plan$limit))
+       value = as.double(plan$value), curve = data.frame(n = curve$n, value = curve$value),
+       limit = as.double(plan$limit), plan = plan)
 }
 
 # The predictive distribution of the positives among n tested: a data frame of positives and

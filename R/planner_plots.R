@@ -78,27 +78,9 @@ planner_goal <- function(target) {
   if (target$criterion == "acc") target$level else target$width
 }
 
-planner_plot_curve <- function(answer, target) {
-  curve <- answer$curve
-  goal <- planner_goal(target)
-  ylim <- range(c(curve$value, goal, if (!is.na(answer$limit)) answer$limit), na.rm = TRUE)
-  graphics::plot(curve$n, curve$value, type = "l", lwd = 2, col = planner_palette$line,
-                 xlab = "number tested, n", ylab = target$criterion, ylim = ylim,
-                 main = planner_criterion_label(target$criterion, target), cex.main = 0.95)
-  graphics::points(curve$n, curve$value, pch = 16, cex = 0.5, col = planner_palette$line)
-  graphics::abline(h = goal, lty = 2, col = planner_palette$grey)
-  if (!is.na(answer$limit)) {
-    graphics::abline(h = answer$limit, lty = 3, col = planner_palette$mark)
-  }
-  if (answer$met) {
-    graphics::abline(v = answer$n, col = planner_palette$mark, lwd = 1.5)
-    graphics::points(answer$n, answer$value, pch = 19, col = planner_palette$mark, cex = 1.2)
-    graphics::mtext(sprintf("n = %d", answer$n), side = 3, line = 0.2, cex = 0.85,
-                    col = planner_palette$mark)
-  } else {
-    graphics::mtext("no n searched meets the target", side = 3, line = 0.2, cex = 0.85,
-                    col = planner_palette$mark)
-  }
+# The curve is drawn by the sample-size result's own plot method, as the R code does.
+planner_plot_curve <- function(answer) {
+  graphics::plot(answer$plan)
 }
 
 planner_alt_curve <- function(answer, target) {
@@ -108,6 +90,9 @@ planner_alt_curve <- function(answer, target) {
                   planner_criterion_label(target$criterion, target), min(curve$n),
                   max(curve$n), format(signif(curve$value[1L], 3)),
                   format(signif(curve$value[nrow(curve)], 3)), format(planner_goal(target)))
+  if (!is.na(answer$limit)) {
+    text <- paste(text, sprintf("It levels off near %s.", format(signif(answer$limit, 3))))
+  }
   if (target$criterion == "acc") text <- sub("falling", "rising", text)
   if (answer$met) {
     paste(text, sprintf("The chosen n = %d is marked, where the value is %s.", answer$n,

@@ -407,7 +407,8 @@ server <- function(input, output, session) {
     spec <- if (inputs$test$perfect) NULL else inputs$test$sp$object
     goal <- inputs$target
     answer(NULL)
-    running(list(stage = sprintf("Searching sample sizes up to %d", goal$max_n),
+    running(list(stage = sprintf(paste("Searching sample sizes up to %d, then the predictive",
+                                      "distribution at the n found"), goal$max_n),
                  started = Sys.time()))
     updateTabsetPanel(session, "step", "answer")
     search <- promises::future_promise({
@@ -456,7 +457,7 @@ server <- function(input, output, session) {
   output$curve_plot <- renderPlot({
     a <- result()
     req(a)
-    planner$planner_plot_curve(a$result, a$inputs$target)
+    planner$planner_plot_curve(a$result)
   }, alt = reactive({
     a <- result()
     if (is.null(a)) "No sample-size curve yet." else
