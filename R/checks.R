@@ -82,3 +82,59 @@ check_choice <- function(x, choices, name) {
   }
   choices[[i]]
 }
+
+# A numeric vector (or a bare NA). Only the type is checked: invalid values become NaN rows.
+check_numeric <- function(x, name, what) {
+  if (!(is.numeric(x) || (is.logical(x) && all(is.na(x))))) {
+    stop_arg(name, what)
+  }
+  invisible(x)
+}
+
+# Base R's warning when vectorised arguments are recycled to a length that is not a multiple
+# of each of theirs.
+warn_recycling <- function(...) {
+  lens <- lengths(list(...))
+  n <- max(lens)
+  if (all(lens > 0L) && any(n %% lens != 0L)) {
+    warn_not_multiple()
+  }
+}
+
+warn_not_multiple <- function() {
+  warning("longer object length is not a multiple of shorter object length", call. = FALSE)
+}
+
+# The one warning of a vectorised call that gave NaN for invalid elements.
+warn_nan <- function(count, what) {
+  warning(sprintf("NaNs produced: %d element(s) with %s", count, what), call. = FALSE)
+}
+
+# Row names from the names of the longest argument (the first of them when several share that
+# length), as R's vectorised functions keep names; made unique, since data frames need that.
+# The compact form c(NA, -n) otherwise.
+row_names <- function(n, ...) {
+  for (arg in list(...)) {
+    if (length(arg) == n && !is.null(nm <- names(arg))) {
+      return(make.unique(ifelse(is.na(nm) | nm == "", as.character(seq_len(n)), nm)))
+    }
+  }
+  c(NA_integer_, -as.integer(n))
+}
+
+# A single TRUE or FALSE.
+check_flag <- function(x, name) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    stop_arg(name, "TRUE or FALSE")
+  }
+  invisible(x)
+}
+
+# The shapes c(shape1, shape2) of a prior given as two numbers or as a fitted prior object.
+prior_shapes <- function(x, name) {
+  if (inherits(x, "betaplan_prior")) {
+    x <- c(x$shape1, x$shape2)
+  }
+  check_prior(x, name)
+  as.double(x)
+}

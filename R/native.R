@@ -31,25 +31,13 @@
   }
 }
 
-# The interval entry point of one engine for one batch of pairs under one level, asking for
-# the two ends of each set: returns a 2-row matrix (lower, upper) with one column per pair.
-# .C passes copies, so the level storage that the call rewrites during U-shaped pairs is never
-# the caller's. Each library has its own call, so that the symbol of every .C call can be
-# resolved from the namespace alone.
-native_interval <- function(engine, length_mode, level, shape1, shape2, tol) {
-  n <- length(shape1)
-  lengthMode <- as.integer(length_mode)
-  level <- as.double(level)
-  alpha <- as.double(shape1)
-  beta <- as.double(shape2)
-  tolerance <- as.double(tol)
-  out <- switch(engine,
-    logdensity = .C(.native$interval_logdensity, lengthMode, level, n, alpha, beta, tolerance,
-                    wantEnds = 1L, result = double(2L * n)),
-    logit = .C(.native$interval_logit, lengthMode, level, n, alpha, beta, tolerance,
-               wantEnds = 1L, result = double(2L * n))
-  )
-  matrix(out$result, nrow = 2L)
+# Highest-density sets of the recycled pairs through one engine's entry point, answered by
+# the package's glue pair by pair (see src/glue_interval.cpp): the betaplan_hpd data frame,
+# with an attribute `problems` counting invalid values, searches that did not converge, pairs
+# with shapes too large for full accuracy, and whether the lengths were not multiples.
+native_hpd <- function(engine, by, shape1, shape2, level, tol) {
+  entry <- if (engine == "logit") .native$interval_logit else .native$interval_logdensity
+  .Call(C_hpd_beta, entry, shape1, shape2, level, by == "length", tol, by, engine)
 }
 
 # The predictive distribution of positives among n subjects: P(T = 0), ..., P(T = n).
@@ -63,8 +51,16 @@ native_predictive <- function(n, priors) {
   out$predictive
 }
 
-# Calls a by-value export of Dorvane.so element by element through the package's glue. The
-# arguments are double vectors of one length, already recycled and free of NA.
-call_by_value <- function(address, ...) {
-  .Call(C_call_by_value, address, list(...))
+# The by-value exports of Dorvane.so, each through its own typed routine of the package's
+# glue. The arguments are double vectors of one length, already recycled and free of NA.
+native_first_shape <- function(x1, x2, p1, p2) {
+  .Call(C_first_shape, .native$first_shape, x1, x2, p1, p2)
+}
+
+native_second_shape <- function(x1, x2, p1, p2, shape1) {
+  .Call(C_second_shape, .native$second_shape, x1, x2, p1, p2, shape1)
+}
+
+native_quantile <- function(p, shape1, shape2) {
+  .Call(C_beta_quantile, .native$quantile, p, shape1, shape2)
 }

@@ -10,14 +10,22 @@
 #' negatives.
 #'
 #' The work grows with the cube of `n`: about a second for `n = 1000`, and a minute or two at
-#' the largest `n` the library accepts, [max_sample_size()] (5000), during which the call
-#' cannot be interrupted.
+#' the largest `n` the library accepts, [max_sample_size()] (5000). The library computes the
+#' whole distribution in one call that cannot be split without changing its results, so R
+#' can check for an interrupt only before and after it; a call expected to take more than
+#' about ten seconds says so in a message first.
+#'
+#' @section Accuracy:
+#' Each probability is a sum of terms whose exponents are sums of log-gamma values that
+#' largely cancel, so very concentrated priors (shapes of 1e9 and more) lose accuracy. When
+#' the probabilities do not add up to 1 within 1e-9, a warning says so and gives the sum.
 #'
 #' @param n Number of subjects to be tested: a single whole number between 0 and
 #'   [max_sample_size()].
 #' @param prevalence,sensitivity,specificity Beta priors, each given by its two shapes
-#'   `c(shape1, shape2)`, both positive and finite. A prior on the sensitivity of
-#'   `c(45, 5)`, for instance, has mean 0.9.
+#'   `c(shape1, shape2)`, both positive and finite, or as a fitted prior from
+#'   [beta_from_quantiles()]. A prior on the sensitivity of `c(45, 5)`, for instance, has
+#'   mean 0.9.
 #'
 #' @return A data frame of class `betaplan_predictive` with columns `positives` (0 to `n`)
 #'   and `probability`, and the priors as attribute `priors`. `summary()` gives the mean and a
@@ -37,16 +45,24 @@ positives_predictive <- function(n, prevalence, sensitivity, specificity) {
       n != round(n) || n > max_sample_size()) {
     stop_arg("n", sprintf("a single whole number between 0 and %d", max_sample_size()))
   }
-  check_prior(prevalence, "prevalence")
-  check_prior(sensitivity, "sensitivity")
-  check_prior(specificity, "specificity")
-
-  priors <- list(prevalence = as.double(prevalence), sensitivity = as.double(sensitivity),
-                 specificity = as.double(specificity))
+  priors <- list(prevalence = prior_shapes(prevalence, "prevalence"),
+                 sensitivity = prior_shapes(sensitivity, "sensitivity"),
+                 specificity = prior_shapes(specificity, "specificity"))
+  seconds <- predictive_seconds(n)
+  if (seconds > 10) {
+    message(sprintf("positives_predictive(): about %s s for n = %d; it cannot be interrupted",
+                    format(signif(seconds, 2)), as.integer(n)))
+  }
   probability <- native_predictive(n, priors)
   if (anyNA(probability)) {
     stop("the predictive distribution could not be computed for these priors and n = ", n,
          call. = FALSE)
+  }
+  total <- sum(probability)
+  if (!(abs(total - 1) <= 1e-9)) {
+    warning(sprintf(paste("the predictive probabilities add up to %s, not to 1 within 1e-9:",
+                          "the priors are too concentrated for the library's accuracy"),
+                    format(total, digits = 10)), call. = FALSE)
   }
   structure(data.frame(positives = 0:n, probability = probability),
             class = c("betaplan_predictive", "data.frame"), priors = priors)
@@ -63,6 +79,12 @@ positives_predictive <- function(n, prevalence, sensitivity, specificity) {
 #' max_sample_size()
 max_sample_size <- function() {
   .native$max_sample_size
+}
+
+# Rough time of the library's call, from its measured cost of about 1.1 s at n = 1000 and
+# the cube law of its work.
+predictive_seconds <- function(n) {
+  1.1 * (n / 1000)^3
 }
 
 describe_priors <- function(priors) {

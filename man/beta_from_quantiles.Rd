@@ -7,15 +7,16 @@
 beta_from_quantiles(x, p)
 }
 \arguments{
-\item{x}{Two quantiles, strictly between 0 and 1 and increasing.}
+\item{x}{Two quantiles, strictly between 0 and 1 and different.}
 
-\item{p}{Their probabilities, strictly between 0 and 1 and increasing: a larger quantile
-has a larger probability below it.}
+\item{p}{Their probabilities, strictly between 0 and 1: the larger quantile has the larger
+probability below it.}
 }
 \value{
-An object of class \code{betaplan_prior}: a list with \code{shape1}, \code{shape2}, the
-statements \code{x} and \code{p}, and \code{fitted}, the probabilities \code{pbeta(x, shape1, shape2)}.
-An error when the fit finds no Beta distribution that honours both statements.
+An object of class \code{betaplan_prior} (see the section above). An error when the
+fit finds no Beta distribution that honours both statements. \code{print()} shows the shapes
+and each statement beside what the prior gives; \code{plot()} and \code{ggplot2::autoplot()} draw
+the density with the statements marked.
 }
 \description{
 Turns two statements about a proportion, "it is below \code{x[1]} with probability \code{p[1]}" and
@@ -25,15 +26,39 @@ chosen, with that first shape, to honour the first statement. The result shows t
 probabilities the fitted prior actually gives below \code{x}, so that one can see how well each
 statement is kept.
 }
+\details{
+The statements may come in either order: they are sorted by quantile, as the fitting
+library does, and the larger quantile must then have the larger probability.
+}
+\section{The prior object}{
+
+A \code{betaplan_prior} is a list with these fields, which every function of the package that
+fits a prior fills in the same way, so that the same print and plot methods serve all:
+\itemize{
+\item \code{shape1}, \code{shape2}: the fitted shapes (single numbers);
+\item \code{x}, \code{p}: the statements "P(proportion < \code{x[i]}) = \code{p[i]}", sorted by \code{x};
+\item \code{fitted}: the probabilities \code{pbeta(x, shape1, shape2)} the fitted prior gives below
+each \code{x}, to compare with \code{p};
+\item \code{method} (optional): a few words on how the prior was fitted, shown by \code{print()}.
+}
+
+Pass the object itself wherever a prior is wanted (\code{prior = fit}), or its shapes as
+\code{c(fit$shape1, fit$shape2)}.
+}
+
 \examples{
 # "The prevalence is below 5\% with probability 0.05, and below 30\% with probability 0.95"
 prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
 prior
 c(prior$shape1, prior$shape2)
 
+# The same statements in the other order give the same prior
+beta_from_quantiles(c(0.30, 0.05), c(0.95, 0.05))$shape1 == prior$shape1
+
 # Symmetric statements about one half give equal shapes
 beta_from_quantiles(c(0.4, 0.6), c(0.25, 0.75))
 }
 \seealso{
-\code{\link[=beta_quantile]{beta_quantile()}} to read other quantiles of the fitted prior.
+\code{\link[=beta_quantile]{beta_quantile()}} to read other quantiles of the fitted prior;
+\code{\link[=plot.betaplan_prior]{plot.betaplan_prior()}}.
 }

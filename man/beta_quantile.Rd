@@ -4,23 +4,43 @@
 \alias{beta_quantile}
 \title{Quantiles of Beta distributions}
 \usage{
-beta_quantile(p, shape1, shape2)
+beta_quantile(p, shape1, shape2, lower.tail = TRUE, log.p = FALSE)
 }
 \arguments{
-\item{p}{Probabilities, between 0 and 1.}
+\item{p}{Probabilities (log-probabilities when \code{log.p = TRUE}).}
 
-\item{shape1, shape2}{Positive, finite shape parameters.
-All three are recycled to a common length; \code{NA} in any gives \code{NA} for that element.}
+\item{shape1, shape2}{Shape parameters.}
+
+\item{lower.tail}{If \code{TRUE}, \code{p} is P(X <= x); otherwise P(X > x).}
+
+\item{log.p}{If \code{TRUE}, \code{p} is given as log(p).}
 }
 \value{
 A numeric vector of quantiles.
 }
 \description{
-The lower-tail quantile function of Beta(\code{shape1}, \code{shape2}), computed by the quantile
-library built with the package; the same values as \code{\link[stats:Beta]{stats::qbeta()}}.
+The quantile function of Beta(\code{shape1}, \code{shape2}), computed by the quantile library built
+with the package. With the defaults, the same values as \code{\link[stats:Beta]{stats::qbeta()}}.
+}
+\details{
+The library computes lower-tail quantiles of probabilities. An upper-tail probability
+(\code{lower.tail = FALSE}) or a log-probability (\code{log.p = TRUE}) is turned into one without
+losing its accuracy: there, a lower-tail probability above one half is answered through the
+mirrored distribution, x = 1 - Q(1 - p; \code{shape2}, \code{shape1}), with 1 - p computed exactly
+(from a log-probability by \code{-expm1()}), so that probabilities near 0 and near 1 in either
+tail keep their digits; results are exact to about 1e-16 in absolute terms.
+
+Arguments are recycled to a common length (with base R's warning when lengths are not
+multiples). \code{NA} in an element gives \code{NA}; an invalid value (a probability outside
+[0, 1], a log-probability above 0, a shape that is not positive and finite) gives \code{NaN}
+with one warning; names of \code{p} are kept.
 }
 \examples{
 beta_quantile(0.25, 2, 1)   # the distribution function of Beta(2, 1) is x^2
+
+# Upper tails and log-probabilities, as in qbeta()
+beta_quantile(0.05, 3, 17, lower.tail = FALSE)
+beta_quantile(log(1e-20), 3, 17, log.p = TRUE)
 
 # Quantiles of a fitted prior, against its statements
 prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))

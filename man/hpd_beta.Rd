@@ -9,23 +9,20 @@ hpd_beta(
   shape2,
   level = 0.95,
   by = c("probability", "length"),
-  engine = c("logdensity", "logit"),
+  engine = c("logit", "logdensity"),
   tol = 1e-10
 )
 }
 \arguments{
-\item{shape1, shape2}{Positive, finite shape parameters, as in \code{\link[stats:Beta]{stats::dbeta()}}. Recycled
-to a common length, together with \code{level}.}
+\item{shape1, shape2}{Shape parameters, as in \code{\link[stats:Beta]{stats::dbeta()}}.}
 
-\item{level}{Probability contents (\code{by = "probability"}) or lengths (\code{by = "length"}),
-each strictly between 0 and 1. A vector is recycled along the shapes: each distinct value
-makes one call of the library for all the pairs that share it.}
+\item{level}{Probability contents (\code{by = "probability"}) or lengths (\code{by = "length"}).}
 
 \item{by}{What \code{level} is: \code{"probability"} (the content of the set) or \code{"length"} (its
 total length).}
 
-\item{engine}{Which library searches the unimodal and U-shaped cases: \code{"logdensity"} or
-\code{"logit"}.}
+\item{engine}{Which library searches the unimodal and U-shaped cases: \code{"logit"} (the
+default) or \code{"logdensity"}.}
 
 \item{tol}{Convergence tolerance of the search, a single positive number.}
 }
@@ -39,13 +36,13 @@ A data frame of class \code{betaplan_hpd}, one row per pair, with columns
 interval;
 \item \code{pieces}: 1, or 2 for \code{"U-shaped"} (the set \verb{[0, lower]} and \verb{[upper, 1]});
 \item \code{length}, \code{content}: the total length and the probability content of the set, whatever
-\code{by} is; the one that \code{level} does not fix is computed from the ends with
-\code{\link[stats:Beta]{stats::pbeta()}}, and the one it fixes shows how closely the search met it.
+\code{by} is; the one that \code{level} does not fix is computed from the ends with the host's
+Beta distribution function, and the one it fixes shows how closely the search met it.
 }
 
-A pair with a missing (\code{NA} or \code{NaN}) shape or level gives a row of \code{NA} results; so
-does a search that did not converge, with a warning. Print the object for a sentence
-per row, or \code{plot()} it to see each density with its set shaded.
+A search that did not converge gives a row of \code{NA} results, with a warning. Print the
+object for a sentence per row, \code{plot()} it to see each density with its set shaded, or
+\code{ggplot2::autoplot()} it for one figure of all rows.
 }
 \description{
 For each Beta(\code{shape1}, \code{shape2}) distribution, finds the highest-density set: the values
@@ -69,11 +66,39 @@ excluded middle interval.
 }
 
 The work is done by one of two numerical libraries built with the package, chosen by
-\code{engine}: \code{"logdensity"} (\code{Quenor.so}) iterates on the lower end with signed logarithms of
-densities and slopes; \code{"logit"} (\code{Lirbanet.so}) iterates on the gap between the logits of
-the two ends. Both answer flat and monotone densities by the same closed forms, and agree
-to within the tolerance elsewhere.
+\code{engine}: \code{"logit"} (\code{Lirbanet.so}, the default) iterates on the gap between the logits of
+the two ends; \code{"logdensity"} (\code{Quenor.so}) iterates on the lower end with signed logarithms
+of densities and slopes. Both answer flat and monotone densities by the same closed forms
+and agree to within the tolerance elsewhere. The logit engine is the default because it is
+both more accurate and faster: on 1000 unimodal pairs its worst end error is 3.7e-15
+against 9.9e-11 for the log-density engine at the default tolerance, at about a third of the
+time per pair (23 against 67 microseconds), and it stays ahead at every tolerance from 1e-6
+to 1e-14.
 }
+\section{Vectorised arguments}{
+
+\code{shape1}, \code{shape2} and \code{level} are recycled to a common length, with base R's warning when
+the longer length is not a multiple of a shorter one. As in \code{\link[stats:Beta]{stats::qbeta()}}, \code{NA} in an
+element gives \code{NA} in that row, and an invalid value (a shape that is not positive and
+finite, a level not strictly between 0 and 1) gives \code{NaN} in that row with one warning
+for the whole call; the other rows are computed. Arguments of the wrong type (a character
+shape, an unknown \code{by}) are errors. Names of the longest of the three arguments become the
+row names of the result (made unique where needed).
+
+Every pair is answered exactly as it would be on its own: the package calls the library
+once per pair with a fresh copy of the level (the library rewrites its level storage while
+it searches a U-shaped pair, and a batch call would pass the drifted value on). A long
+batch can be interrupted; the check is made every 256 pairs.
+}
+
+\section{Accuracy}{
+
+The ends are within about one tolerance \code{tol} of the true ends wherever the host's Beta
+functions are exact to double precision. For shapes of 1e13 and more they are not (the
+relative half-width of the 95\% set of Beta(s, 2s) is 8e-8 off at s = 1e13, 1e-6 at 1e14
+and 7e-4 at 1e17), and \code{hpd_beta()} says so with a warning.
+}
+
 \examples{
 # 95\% highest-density interval of a Beta(13, 69) posterior
 hpd_beta(13, 69)
@@ -81,14 +106,17 @@ hpd_beta(13, 69)
 # The best interval of length 0.1, and its probability content
 hpd_beta(13, 69, level = 0.1, by = "length")
 
-# A batch: unimodal, decreasing and U-shaped densities
-sets <- hpd_beta(c(3, 1, 0.5), c(5, 3, 0.7), level = 0.9)
+# A batch: unimodal, decreasing and U-shaped densities, with names
+sets <- hpd_beta(c(a = 3, b = 1, c = 0.5), c(5, 3, 0.7), level = 0.9)
 sets
 as.data.frame(sets)
 
+# An invalid shape gives NaN in its row and one warning
+hpd_beta(c(2, -1), 3)
+
 # Both engines give the same set to within the tolerance
-hpd_beta(3, 5, 0.9, engine = "logit")$lower - hpd_beta(3, 5, 0.9)$lower
+hpd_beta(3, 5, 0.9, engine = "logdensity")$lower - hpd_beta(3, 5, 0.9)$lower
 }
 \seealso{
-\code{\link[=plot.betaplan_hpd]{plot.betaplan_hpd()}}, \code{\link[=prevalence_posterior]{prevalence_posterior()}}.
+\code{\link[=plot.betaplan_hpd]{plot.betaplan_hpd()}}, \code{\link[=autoplot.betaplan_hpd]{autoplot.betaplan_hpd()}}, \code{\link[=prevalence_posterior]{prevalence_posterior()}}.
 }

@@ -11,8 +11,9 @@ positives_predictive(n, prevalence, sensitivity, specificity)
 \code{\link[=max_sample_size]{max_sample_size()}}.}
 
 \item{prevalence, sensitivity, specificity}{Beta priors, each given by its two shapes
-\code{c(shape1, shape2)}, both positive and finite. A prior on the sensitivity of
-\code{c(45, 5)}, for instance, has mean 0.9.}
+\code{c(shape1, shape2)}, both positive and finite, or as a fitted prior from
+\code{\link[=beta_from_quantiles]{beta_from_quantiles()}}. A prior on the sensitivity of \code{c(45, 5)}, for instance, has
+mean 0.9.}
 }
 \value{
 A data frame of class \code{betaplan_predictive} with columns \code{positives} (0 to \code{n})
@@ -31,9 +32,18 @@ negatives.
 }
 \details{
 The work grows with the cube of \code{n}: about a second for \code{n = 1000}, and a minute or two at
-the largest \code{n} the library accepts, \code{\link[=max_sample_size]{max_sample_size()}} (5000), during which the call
-cannot be interrupted.
+the largest \code{n} the library accepts, \code{\link[=max_sample_size]{max_sample_size()}} (5000). The library computes the
+whole distribution in one call that cannot be split without changing its results, so R
+can check for an interrupt only before and after it; a call expected to take more than
+about ten seconds says so in a message first.
 }
+\section{Accuracy}{
+
+Each probability is a sum of terms whose exponents are sums of log-gamma values that
+largely cancel, so very concentrated priors (shapes of 1e9 and more) lose accuracy. When
+the probabilities do not add up to 1 within 1e-9, a warning says so and gives the sum.
+}
+
 \examples{
 # Uniform priors on all three, two subjects
 positives_predictive(2, c(1, 1), c(1, 1), c(1, 1))

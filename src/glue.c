@@ -1,52 +1,88 @@
 /* Glue between R and the exports of the numerical libraries that .C cannot reach.
  *
  * Dorvane.so takes and returns doubles by value, which R's .C interface (pointers only) cannot
- * call. C_call_by_value receives the address of such an export, looked up by the R code in
- * the library's own handle, and calls it once per element of equally long double vectors. The
- * R side recycles the arguments, removes NA elements and checks every value beforehand; this
- * file checks only what it needs not to crash. */
+ * call. Each of its exports has its own typed routine here: it receives the export's address,
+ * looked up by the R code in the library's own handle, and calls it once per element of
+ * equally long double vectors. The R side recycles the arguments and removes NA elements;
+ * this file checks the types and lengths it needs not to crash, and stops with an error that
+ * names the argument otherwise. */
 #include "glue.h"
 
 #include <R.h>
 #include <R_ext/Rdynload.h>
 
+#include "Dorvane.h"
 #include "vantrel.h"
 
-typedef double (*ByValue3)(double, double, double);
-typedef double (*ByValue4)(double, double, double, double);
-typedef double (*ByValue5)(double, double, double, double, double);
+typedef double (*FirstShapeFn)(double, double, double, double);
+typedef double (*SecondShapeFn)(double, double, double, double, double);
+typedef double (*QuantileFn)(double, double, double);
 
-SEXP C_call_by_value(SEXP address, SEXP args) {
+/* Elements between two checks for a user interrupt. */
+#define ELEMENTS_PER_INTERRUPT_CHECK 1024
+
+static DL_FUNC checked_address(SEXP address) {
   if (TYPEOF(address) != EXTPTRSXP || R_ExternalPtrAddrFn(address) == NULL)
     error("`address` must be the address of a native function");
-  if (TYPEOF(args) != VECSXP || LENGTH(args) < 3 || LENGTH(args) > 5)
-    error("`args` must be a list of 3 to 5 double vectors");
-  const int arity = LENGTH(args);
-  const R_xlen_t n = XLENGTH(VECTOR_ELT(args, 0));
-  const double* x[5];
-  for (int k = 0; k < arity; ++k) {
-    SEXP arg = VECTOR_ELT(args, k);
-    if (TYPEOF(arg) != REALSXP || XLENGTH(arg) != n)
-      error("`args` must be a list of double vectors of one length");
-    x[k] = REAL(arg);
-  }
+  return R_ExternalPtrAddrFn(address);
+}
 
-  DL_FUNC fn = R_ExternalPtrAddrFn(address);
+/* The arguments as double pointers, all of the length of the first. */
+static R_xlen_t checked_doubles(int count, SEXP* args, const double** x) {
+  const R_xlen_t n = XLENGTH(args[0]);
+  for (int k = 0; k < count; ++k) {
+    if (TYPEOF(args[k]) != REALSXP || XLENGTH(args[k]) != n)
+      error("argument %d must be a double vector of the length of the first", k + 1);
+    x[k] = REAL(args[k]);
+  }
+  return n;
+}
+
+#define INTERRUPT_BETWEEN_BLOCKS(i)                       \
+  if ((i) > 0 && (i) % ELEMENTS_PER_INTERRUPT_CHECK == 0) \
+  betaplan_check_interrupt(i)
+
+SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2) {
+  FirstShapeFn fn = (FirstShapeFn)checked_address(address);
+  SEXP args[] = {quantile1, quantile2, prob1, prob2};
+  const double* x[4];
+  const R_xlen_t n = checked_doubles(4, args, x);
   SEXP result = PROTECT(allocVector(REALSXP, n));
   double* out = REAL(result);
   for (R_xlen_t i = 0; i < n; ++i) {
-    if (i % 1024 == 1023) R_CheckUserInterrupt();
-    switch (arity) {
-      case 3:
-        out[i] = ((ByValue3)fn)(x[0][i], x[1][i], x[2][i]);
-        break;
-      case 4:
-        out[i] = ((ByValue4)fn)(x[0][i], x[1][i], x[2][i], x[3][i]);
-        break;
-      default:
-        out[i] = ((ByValue5)fn)(x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]);
-        break;
-    }
+    INTERRUPT_BETWEEN_BLOCKS(i);
+    out[i] = fn(x[0][i], x[1][i], x[2][i], x[3][i]);
+  }
+  UNPROTECT(1);
+  return result;
+}
+
+SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2,
+                    SEXP alpha) {
+  SecondShapeFn fn = (SecondShapeFn)checked_address(address);
+  SEXP args[] = {quantile1, quantile2, prob1, prob2, alpha};
+  const double* x[5];
+  const R_xlen_t n = checked_doubles(5, args, x);
+  SEXP result = PROTECT(allocVector(REALSXP, n));
+  double* out = REAL(result);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    INTERRUPT_BETWEEN_BLOCKS(i);
+    out[i] = fn(x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]);
+  }
+  UNPROTECT(1);
+  return result;
+}
+
+SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta) {
+  QuantileFn fn = (QuantileFn)checked_address(address);
+  SEXP args[] = {probability, alpha, beta};
+  const double* x[3];
+  const R_xlen_t n = checked_doubles(3, args, x);
+  SEXP result = PROTECT(allocVector(REALSXP, n));
+  double* out = REAL(result);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    INTERRUPT_BETWEEN_BLOCKS(i);
+    out[i] = fn(x[0][i], x[1][i], x[2][i]);
   }
   UNPROTECT(1);
   return result;

@@ -1,11 +1,31 @@
-/* The package's own .Call routines (betaplan.so): glue between R and the by-value exports of
- * the numerical libraries. No numerics here. */
+/* The package's own .Call routines (betaplan.so): glue between R and the exports of the
+ * numerical libraries. */
 #ifndef BETAPLAN_GLUE_H
 #define BETAPLAN_GLUE_H
 
 #include <Rinternals.h>
 
-SEXP C_call_by_value(SEXP address, SEXP args);
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One typed routine per by-value export of Dorvane.so (glue.c). */
+SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2);
+SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2,
+                    SEXP alpha);
+SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta);
 SEXP C_max_sample_size(void);
+
+/* Highest-density sets through an interval library's entry point (glue_interval.cpp). */
+SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEXP lengthMode, SEXP tolerance,
+                SEXP by, SEXP engine);
+/* Test hook: a simulated user interrupt before element `at` of the next long loop. */
+SEXP C_interrupt_probe(SEXP at);
+/* Checks for a user interrupt after `done` elements; R jumps out from here when there is one. */
+void betaplan_check_interrupt(R_xlen_t done);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

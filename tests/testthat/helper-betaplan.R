@@ -11,11 +11,12 @@ read_reference <- function(name) {
 }
 
 # Expects `expr` to fail with an error matching `pattern` before any native call: the
-# package's three gateways to the libraries are replaced, for the duration, by functions
+# package's gateways to the libraries are replaced, for the duration, by functions
 # that record that they were reached.
 expect_error_before_native <- function(expr, pattern) {
   ns <- asNamespace("betaplan")
-  gateways <- c("native_interval", "native_predictive", "call_by_value", "native_criteria")
+  gateways <- c("native_hpd", "native_predictive", "native_first_shape", "native_second_shape",
+                "native_quantile", "native_criteria")
   saved <- mget(gateways, envir = ns)
   reached <- character()
   set <- function(name, value) {
@@ -47,3 +48,12 @@ expect_near <- function(object, expected, tol, label = NULL) {
 }
 
 `%||%` <- function(x, y) if (is.null(x)) y else x
+
+# Evaluates a predictive computation whose priors are concentrated enough that its
+# probabilities miss 1 by more than 1e-9: the warning that says so is expected there, and
+# its absence is not a fault either (the tests then check the accuracy themselves).
+allowing_inaccuracy <- function(expr) {
+  withCallingHandlers(expr, warning = function(w) {
+    if (grepl("add up to", conditionMessage(w))) invokeRestart("muffleWarning")
+  })
+}

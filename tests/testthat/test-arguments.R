@@ -4,14 +4,8 @@ test_that("hpd_beta() refuses bad arguments", {
   cases <- list(
     list(quote(hpd_beta("3", 5)), "`shape1` must be a numeric vector"),
     list(quote(hpd_beta(3, list(5))), "`shape2` must be a numeric vector"),
-    list(quote(hpd_beta(-1, 5)), "`shape1` must be positive and finite"),
-    list(quote(hpd_beta(0, 5)), "`shape1` must be positive and finite"),
-    list(quote(hpd_beta(3, Inf)), "`shape2` must be positive and finite"),
-    list(quote(hpd_beta(3, 5, level = 1)), "`level` must be a probability content strictly"),
-    list(quote(hpd_beta(3, 5, level = 0)), "`level` must be a probability content strictly"),
-    list(quote(hpd_beta(3, 5, level = -0.2)), "`level` must be a probability content"),
-    list(quote(hpd_beta(3, 5, level = 1.5, by = "length")), "`level` must be a length strictly"),
-    list(quote(hpd_beta(3, 5, level = "0.9")), "`level` must be numeric"),
+    list(quote(hpd_beta(3, 5, level = "0.9")), "`level` must be a numeric vector of probability"),
+    list(quote(hpd_beta(3, 5, level = "0.9", by = "length")), "`level` must be a numeric vector of lengths"),
     list(quote(hpd_beta(3, 5, by = "content")), '`by` must be one of "probability", "length"'),
     list(quote(hpd_beta(3, 5, by = c("length", "probability"))), "`by` must be one of"),
     list(quote(hpd_beta(3, 5, engine = "newton")), '`engine` must be one of "logdensity", "logit"'),
@@ -34,8 +28,8 @@ test_that("beta_from_quantiles() refuses bad statements", {
     list(quote(beta_from_quantiles(c("a", "b"), c(0.05, 0.95))), "`x` must be two quantiles"),
     list(quote(beta_from_quantiles(c(0.05, 0.3), c(0.05, 1))), "`p` must be two probabilities strictly between 0 and 1"),
     list(quote(beta_from_quantiles(c(0.05, 0.3), 0.5)), "`p` must be two probabilities"),
-    list(quote(beta_from_quantiles(c(0.3, 0.05), c(0.05, 0.95))), "`x` must be increasing"),
-    list(quote(beta_from_quantiles(c(0.3, 0.3), c(0.05, 0.95))), "`x` must be increasing"),
+    list(quote(beta_from_quantiles(c(0.3, 0.05), c(0.05, 0.95))), "`p` must be increasing with `x`"),
+    list(quote(beta_from_quantiles(c(0.3, 0.3), c(0.05, 0.95))), "`x` must be two different quantiles"),
     list(quote(beta_from_quantiles(c(0.05, 0.3), c(0.95, 0.05))), "`p` must be increasing with `x`"),
     list(quote(beta_from_quantiles(c(0.05, 0.3), c(0.5, 0.5))), "`p` must be increasing with `x`")
   )
@@ -46,10 +40,10 @@ test_that("beta_from_quantiles() refuses bad statements", {
 
 test_that("beta_quantile() refuses bad arguments", {
   cases <- list(
-    list(quote(beta_quantile(1.2, 2, 1)), "`p` must be probabilities between 0 and 1"),
-    list(quote(beta_quantile("0.5", 2, 1)), "`p` must be probabilities"),
-    list(quote(beta_quantile(0.5, -2, 1)), "`shape1` must be positive and finite"),
-    list(quote(beta_quantile(0.5, 2, "1")), "`shape2` must be a numeric vector")
+    list(quote(beta_quantile("0.5", 2, 1)), "`p` must be a numeric vector of probabilities"),
+    list(quote(beta_quantile(0.5, 2, "1")), "`shape2` must be a numeric vector"),
+    list(quote(beta_quantile(0.5, 2, 1, lower.tail = NA)), "`lower.tail` must be TRUE or FALSE"),
+    list(quote(beta_quantile(0.5, 2, 1, log.p = "yes")), "`log.p` must be TRUE or FALSE")
   )
   for (case in cases) {
     expect_error_before_native(eval(case[[1]]), case[[2]])
@@ -82,10 +76,12 @@ test_that("prevalence_posterior() refuses bad counts and priors", {
     list(quote(prevalence_posterior(1.5, 10)), "`positives` must be whole numbers >= 0"),
     list(quote(prevalence_posterior(3, "10")), "`n` must be a numeric vector of counts"),
     list(quote(prevalence_posterior(12, 10)), "`positives` must be at most `n`"),
-    list(quote(prevalence_posterior(3, 10, prior = c(1, 0))), "`prior` must be the two shapes"),
-    list(quote(prevalence_posterior(3, 10, level = 2)), "`level` must be a probability content")
+    list(quote(prevalence_posterior(3, 10, prior = c(1, 0))), "`prior` must be the two shapes")
   )
   for (case in cases) {
     expect_error_before_native(eval(case[[1]]), case[[2]])
   }
+  # An invalid level is a value, not a type: NaN in its row, with a warning.
+  expect_warning(got <- prevalence_posterior(3, 10, level = 2), "NaNs produced")
+  expect_true(is.nan(got$lower))
 })

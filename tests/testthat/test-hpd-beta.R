@@ -93,7 +93,7 @@ test_that("the result is a data frame with both length and content and the class
   expect_near(got$content, rep(0.9, 5), 1e-9)
   # U-shaped: the set is the two pieces outside (lower, upper)
   expect_equal(got$length[5], got$lower[5] + (1 - got$upper[5]))
-  expect_identical(attr(got, "engine"), "logdensity")
+  expect_identical(attr(got, "engine"), "logit")
 })
 
 test_that("boundary shapes are sorted into the right classes", {

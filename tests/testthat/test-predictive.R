@@ -37,7 +37,8 @@ test_that("the distribution matches the exact reference table", {
     g <- g[order(g$j), ]
     priors <- list(c(g$alpha0[1], g$beta0[1]), c(g$alpha1[1], g$beta1[1]),
                    c(g$alpha2[1], g$beta2[1]))
-    pred <- positives_predictive(g$n[1], priors[[1]], priors[[2]], priors[[3]])
+    pred <- allowing_inaccuracy(positives_predictive(g$n[1], priors[[1]], priors[[2]],
+                                                     priors[[3]]))
     expect_identical(pred$positives, as.integer(g$j))
     expect_lte(max(abs(pred$probability - g$probability) / g$probability),
                predictive_tolerance(g$n[1], priors),
@@ -49,7 +50,7 @@ test_that("concentrated priors give nearly the binomial distribution", {
   # Prevalence 0.2, sensitivity 0.9 and specificity 0.95 held almost fixed: each subject is
   # positive with probability 0.2 * 0.9 + 0.8 * 0.05 = 0.22.
   priors <- list(c(2e5, 8e5), c(9e5, 1e5), c(9.5e5, 5e4))
-  pred <- positives_predictive(20, priors[[1]], priors[[2]], priors[[3]])
+  pred <- allowing_inaccuracy(positives_predictive(20, priors[[1]], priors[[2]], priors[[3]]))
   expect_near(pred$probability, stats::dbinom(0:20, 20, 0.22), 1e-4)
   expect_near(sum(pred$probability), 1, predictive_tolerance(20, priors))
 })

@@ -1,0 +1,204 @@
+# ggplot2 figures of the package's results. ggplot2 is suggested, not imported: the methods
+# are registered for ggplot2's autoplot() generic when ggplot2 is loaded, and each stops with
+# a message when it is not installed.
+
+utils::globalVariables(c("x", "y", "ymin", "ymax", "set", "panel", "positives", "probability",
+                         "inside", "what", "label", "region", "cut"))
+
+need_ggplot2 <- function() {
+  if (!requireNamespace("ggplot2", quietly = TRUE)) {
+    stop("this plot needs the ggplot2 package: install.packages(\"ggplot2\")", call. = FALSE)
+  }
+}
+
+# Prior shapes c(shape1, shape2) for a figure: given, from a fitted prior object, or NULL.
+figure_prior <- function(prior) {
+  if (is.null(prior)) NULL else prior_shapes(prior, "prior")
+}
+
+#' ggplot2 figures of highest-density sets
+#'
+#' One figure of all rows of a [hpd_beta()] result: a facet per distribution, with the
+#' sets of all its rows (several levels, say) shaded as nested sets, each with a dashed line
+#' at the density at which it is cut. With a prior, known from the `prior` argument or from
+#' an attribute `prior` of the object, the prior density is drawn beside each posterior as a
+#' dotted curve.
+#'
+#' @param object A `betaplan_hpd` object from [hpd_beta()].
+#' @param prior Optional prior, `c(shape1, shape2)` or a fitted prior object, drawn with each
+#'   distribution.
+#' @param ... Not used.
+#' @return A ggplot object.
+#' @exportS3Method ggplot2::autoplot
+#' @examples
+#' if (requireNamespace("ggplot2", quietly = TRUE)) {
+#'   sets <- hpd_beta(c(13, 13, 13, 0.5), c(69, 69, 69, 0.7), level = c(0.5, 0.8, 0.95, 0.9))
+#'   ggplot2::autoplot(sets)
+#'   ggplot2::autoplot(hpd_beta(13, 69), prior = c(1, 1))
+#' }
+autoplot.betaplan_hpd <- function(object, prior = NULL, ...) {
+  need_ggplot2()
+  prior <- figure_prior(prior %||% attr(object, "prior"))
+  rows <- object[!is.na(object$lower), , drop = FALSE]
+  if (!nrow(rows)) {
+    stop("no row of this result has a highest-density set to draw", call. = FALSE)
+  }
+  rows$panel <- beta_label(rows$shape1, rows$shape2)
+  rows$set <- ifelse(rows$by == "probability",
+                     sprintf("%s%%", format(100 * rows$level)),
+                     sprintf("length %s", format(rows$level)))
+  panels <- unique(rows$panel)
+  curves <- do.call(rbind, lapply(panels, function(p) {
+    r <- rows[rows$panel == p, , drop = FALSE][1L, ]
+    xlim <- default_xlim(r)
+    xs <- seq(xlim[1L], xlim[2L], length.out = 801L)
+    out <- data.frame(panel = p, x = xs, y = stats::dbeta(xs, r$shape1, r$shape2),
+                      what = "density")
+    if (!is.null(prior)) {
+      out <- rbind(out, data.frame(panel = p, x = xs, y = stats::dbeta(xs, prior[1L], prior[2L]),
+                                   what = "prior"))
+    }
+    out
+  }))
+  cap <- tapply(seq_len(nrow(rows)), rows$panel, function(i) {
+    r <- rows[i, , drop = FALSE]
+    d <- curves$y[curves$panel == r$panel[1L] & curves$what == "density" &
+                    is.finite(curves$y)]
+    thresholds <- vapply(seq_len(nrow(r)), function(j) cut_density(r[j, ]), 0)
+    if (r$shape1[1L] < 1 || r$shape2[1L] < 1) 1.2 * max(2.5 * max(thresholds), stats::median(d))
+    else 1.08 * max(d)
+  })
+  curves$y <- pmin(curves$y, cap[curves$panel])
+  # Shaded pieces, the widest set first so that narrower ones are drawn on top.
+  rows <- rows[order(rows$panel, -rows$length), , drop = FALSE]
+  areas <- do.call(rbind, lapply(seq_len(nrow(rows)), function(i) {
+    r <- rows[i, ]
+    do.call(rbind, lapply(seq_along(set_pieces(r)), function(k) {
+      piece <- set_pieces(r)[[k]]
+      xs <- seq(piece[1L], piece[2L], length.out = 300L)
+      data.frame(panel = r$panel, set = r$set, piece = paste(i, k), x = xs, ymin = 0,
+                 ymax = pmin(stats::dbeta(xs, r$shape1, r$shape2), cap[[r$panel]]))
+    }))
+  }))
+  cuts <- data.frame(panel = rows$panel, set = rows$set,
+                     cut = vapply(seq_len(nrow(rows)), function(i) cut_density(rows[i, ]), 0))
+  areas$set <- factor(areas$set, levels = unique(rows$set))
+  cuts$set <- factor(cuts$set, levels = levels(areas$set))
+  figure <- ggplot2::ggplot() +
+    ggplot2::geom_ribbon(ggplot2::aes(x = x, ymin = ymin, ymax = ymax, fill = set,
+                                      group = piece), data = areas, alpha = 0.55) +
+    ggplot2::geom_line(ggplot2::aes(x = x, y = y, linetype = what), data = curves,
+                       linewidth = 0.7) +
+    ggplot2::geom_hline(ggplot2::aes(yintercept = cut, colour = set), data = cuts,
+                        linetype = "dashed", show.legend = FALSE) +
+    ggplot2::facet_wrap(~panel, scales = "free") +
+    ggplot2::scale_linetype_manual(values = c(density = "solid", prior = "dotted"),
+                                   name = NULL) +
+    ggplot2::scale_fill_brewer(palette = "Blues", direction = -1,
+                               name = "highest-density set") +
+    ggplot2::scale_colour_brewer(palette = "Blues", direction = -1) +
+    ggplot2::labs(x = "proportion", y = "density") +
+    ggplot2::theme_bw()
+  if (is.null(prior)) {
+    figure <- figure + ggplot2::guides(linetype = "none")
+  }
+  figure
+}
+
+#' ggplot2 figure of a predictive distribution of positives
+#'
+#' Bars of the probability of each number of positives, those of the central interval of
+#' [summary.betaplan_predictive()] filled darker, and, when a study has been done, its
+#' observed count marked.
+#'
+#' @param object A `betaplan_predictive` object from [positives_predictive()].
+#' @param level Probability of the central interval that is highlighted.
+#' @param observed Optional observed number of positives, marked on the figure.
+#' @param ... Not used.
+#' @return A ggplot object.
+#' @exportS3Method ggplot2::autoplot
+#' @examples
+#' if (requireNamespace("ggplot2", quietly = TRUE)) {
+#'   pred <- positives_predictive(40, c(2, 18), c(45, 5), c(95, 5))
+#'   ggplot2::autoplot(pred, observed = 9)
+#' }
+autoplot.betaplan_predictive <- function(object, level = 0.95, observed = NULL, ...) {
+  need_ggplot2()
+  s <- summary(object, level = level)
+  check_observed(observed, s$n)
+  data <- data.frame(positives = object$positives, probability = object$probability,
+                     inside = ifelse(object$positives >= s$lower & object$positives <= s$upper,
+                                     sprintf("%s%% central interval", format(100 * level)),
+                                     "outside"))
+  visible <- data$positives[data$probability >= 1e-3 * max(data$probability)]
+  xlim <- c(max(0, min(visible, observed) - 2), min(s$n, max(visible, observed) + 2)) +
+    c(-0.6, 0.6)
+  figure <- ggplot2::ggplot(data, ggplot2::aes(x = positives, y = probability, fill = inside)) +
+    ggplot2::geom_col(width = if (diff(xlim) <= 80) 0.9 else 1) +
+    ggplot2::scale_fill_manual(values = stats::setNames(c("#3182BD", "#BDD7E7"),
+                                                        c(unique(data$inside[data$inside != "outside"]),
+                                                          "outside")), name = NULL) +
+    ggplot2::coord_cartesian(xlim = xlim) +
+    ggplot2::labs(x = "number of positive tests", y = "probability",
+                  title = sprintf("Positives among %d tested", s$n),
+                  subtitle = sprintf("mean %s; %s%% central interval %d to %d",
+                                     format(signif(s$mean, 3)), format(100 * level), s$lower,
+                                     s$upper)) +
+    ggplot2::theme_bw()
+  if (!is.null(observed)) {
+    p_obs <- data$probability[data$positives == observed]
+    figure <- figure +
+      ggplot2::geom_vline(xintercept = observed, colour = "#CB181D", linewidth = 0.8) +
+      ggplot2::annotate("label", x = observed, y = 1.05 * max(data$probability),
+                        label = sprintf("observed %d (P = %s)", observed,
+                                        format(signif(p_obs, 3))),
+                        colour = "#CB181D", size = 3.2, hjust = -0.05)
+  }
+  figure
+}
+
+check_observed <- function(observed, n) {
+  if (!is.null(observed) && (!is.numeric(observed) || length(observed) != 1L ||
+                             is.na(observed) || observed < 0 || observed > n ||
+                             observed != round(observed))) {
+    stop_arg("observed", sprintf("a single whole number of positives between 0 and %d", n))
+  }
+}
+
+#' ggplot2 figure of a fitted prior
+#'
+#' The fitted density with each quantile statement marked, in the style of an elicitation
+#' feedback plot: a vertical line at each stated quantile, the regions between them shaded
+#' with the probability the fitted prior gives each, and each statement's stated and
+#' achieved probability below it.
+#'
+#' @param object A `betaplan_prior` object from [beta_from_quantiles()] or another fit.
+#' @param ... Not used.
+#' @return A ggplot object.
+#' @exportS3Method ggplot2::autoplot
+#' @examples
+#' if (requireNamespace("ggplot2", quietly = TRUE)) {
+#'   ggplot2::autoplot(beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95)))
+#' }
+autoplot.betaplan_prior <- function(object, ...) {
+  need_ggplot2()
+  fb <- prior_feedback(object)
+  figure <- ggplot2::ggplot() +
+    ggplot2::geom_area(ggplot2::aes(x = x, y = y, fill = region), data = fb$areas,
+                       alpha = 0.6, position = "identity") +
+    ggplot2::geom_line(ggplot2::aes(x = x, y = y), data = fb$curve, linewidth = 0.8) +
+    ggplot2::scale_fill_manual(values = rep_len(c("#C6DBEF", "#6BAED6"), nlevels(fb$areas$region)),
+                               guide = "none") +
+    ggplot2::geom_text(ggplot2::aes(x = x, y = y, label = label), data = fb$masses,
+                       size = 3.3) +
+    ggplot2::labs(x = "proportion", y = "density", title = fb$title,
+                  subtitle = "shaded: probability of each region under the fitted prior") +
+    ggplot2::theme_bw()
+  if (nrow(fb$statements)) {
+    figure <- figure +
+      ggplot2::geom_vline(xintercept = fb$statements$x, colour = "#CB181D", linetype = "dashed") +
+      ggplot2::geom_label(ggplot2::aes(x = x, y = y, label = label), data = fb$statements,
+                          colour = "#CB181D", size = 3, vjust = 1, label.size = 0.2)
+  }
+  figure
+}
