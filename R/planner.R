@@ -281,7 +281,10 @@ planner_code <- function(state) {
     "",
     "# The prior of the prevalence",
     sprintf("prevalence <- %s", planner_prior_code(state$prior)),
-    "prevalence"
+    "prevalence",
+    if (planner_choice(state$prior$how, planner_prior_ways) %in% c("quantiles", "mode")) {
+      "plot(prevalence)"
+    }
   )
   if (imperfect) {
     lines <- c(lines, "", "# The test",

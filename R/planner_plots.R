@@ -3,7 +3,12 @@
 
 planner_palette <- list(line = "#08519C", fill = "#9ECAE1", mark = "#D94801", grey = "#737373")
 
+# A fitted prior is drawn by its own plot method (statements marked, the probability of each
+# region shaded), as the R code draws it; a prior given by its shapes by a plain density.
 planner_plot_prior <- function(fit, main = "Prior of the prevalence") {
+  if (inherits(fit$object, "betaplan_prior")) {
+    return(graphics::plot(fit$object))
+  }
   a <- fit$shape1
   b <- fit$shape2
   upper <- max(stats::qbeta(0.9995, a, b), fit$x, 0.05)
