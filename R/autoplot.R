@@ -2,7 +2,7 @@
 # are registered for ggplot2's autoplot() generic when ggplot2 is loaded, and each stops with
 # a message when it is not installed.
 
-utils::globalVariables(c("x", "y", "ymin", "ymax", "set", "panel", "positives", "probability",
+utils::globalVariables(c("x", "y", "ymin", "ymax", "set", "panel", "piece", "hjust", "positives", "probability",
                          "inside", "what", "label", "region", "cut"))
 
 need_ggplot2 <- function() {
@@ -53,7 +53,7 @@ autoplot.betaplan_hpd <- function(object, prior = NULL, ...) {
     xlim <- default_xlim(r)
     xs <- seq(xlim[1L], xlim[2L], length.out = 801L)
     out <- data.frame(panel = p, x = xs, y = stats::dbeta(xs, r$shape1, r$shape2),
-                      what = "density")
+                      what = if (is.null(prior)) "density" else "posterior")
     if (!is.null(prior)) {
       out <- rbind(out, data.frame(panel = p, x = xs, y = stats::dbeta(xs, prior[1L], prior[2L]),
                                    what = "prior"))
@@ -62,7 +62,7 @@ autoplot.betaplan_hpd <- function(object, prior = NULL, ...) {
   }))
   cap <- tapply(seq_len(nrow(rows)), rows$panel, function(i) {
     r <- rows[i, , drop = FALSE]
-    d <- curves$y[curves$panel == r$panel[1L] & curves$what == "density" &
+    d <- curves$y[curves$panel == r$panel[1L] & curves$what != "prior" &
                     is.finite(curves$y)]
     thresholds <- vapply(seq_len(nrow(r)), function(j) cut_density(r[j, ]), 0)
     if (r$shape1[1L] < 1 || r$shape2[1L] < 1) 1.2 * max(2.5 * max(thresholds), stats::median(d))
@@ -82,21 +82,23 @@ autoplot.betaplan_hpd <- function(object, prior = NULL, ...) {
   }))
   cuts <- data.frame(panel = rows$panel, set = rows$set,
                      cut = vapply(seq_len(nrow(rows)), function(i) cut_density(rows[i, ]), 0))
-  areas$set <- factor(areas$set, levels = unique(rows$set))
-  cuts$set <- factor(cuts$set, levels = levels(areas$set))
+  # Sets ordered by level: the largest lightest, so that nested sets read from the outside in.
+  sets <- unique(rows$set[order(rows$by, -rows$level)])
+  areas$set <- factor(areas$set, levels = sets)
+  fills <- if (length(sets) == 1L) "#6BAED6" else
+    grDevices::colorRampPalette(c("#C6DBEF", "#08519C"))(length(sets))
   figure <- ggplot2::ggplot() +
     ggplot2::geom_ribbon(ggplot2::aes(x = x, ymin = ymin, ymax = ymax, fill = set,
-                                      group = piece), data = areas, alpha = 0.55) +
+                                      group = piece), data = areas) +
+    ggplot2::geom_hline(ggplot2::aes(yintercept = cut), data = cuts, linetype = "dashed",
+                        colour = "grey35") +
     ggplot2::geom_line(ggplot2::aes(x = x, y = y, linetype = what), data = curves,
                        linewidth = 0.7) +
-    ggplot2::geom_hline(ggplot2::aes(yintercept = cut, colour = set), data = cuts,
-                        linetype = "dashed", show.legend = FALSE) +
     ggplot2::facet_wrap(~panel, scales = "free") +
-    ggplot2::scale_linetype_manual(values = c(density = "solid", prior = "dotted"),
-                                   name = NULL) +
-    ggplot2::scale_fill_brewer(palette = "Blues", direction = -1,
+    ggplot2::scale_linetype_manual(values = c(density = "solid", posterior = "solid",
+                                              prior = "dotted"), name = NULL) +
+    ggplot2::scale_fill_manual(values = stats::setNames(fills, sets),
                                name = "highest-density set") +
-    ggplot2::scale_colour_brewer(palette = "Blues", direction = -1) +
     ggplot2::labs(x = "proportion", y = "density") +
     ggplot2::theme_bw()
   if (is.null(prior)) {
@@ -197,8 +199,9 @@ autoplot.betaplan_prior <- function(object, ...) {
   if (nrow(fb$statements)) {
     figure <- figure +
       ggplot2::geom_vline(xintercept = fb$statements$x, colour = "#CB181D", linetype = "dashed") +
-      ggplot2::geom_label(ggplot2::aes(x = x, y = y, label = label), data = fb$statements,
-                          colour = "#CB181D", size = 3, vjust = 1, label.size = 0.2)
+      ggplot2::geom_label(ggplot2::aes(x = x, y = y, label = label, hjust = hjust),
+                          data = fb$statements, colour = "#CB181D", size = 3, vjust = 1,
+                          label.size = 0.2)
   }
   figure
 }

@@ -10,10 +10,17 @@
 #' negatives.
 #'
 #' The work grows with the cube of `n`: about a second for `n = 1000`, and a minute or two at
-#' the largest `n` the library accepts, [max_sample_size()] (5000). The library computes the
-#' whole distribution in one call that cannot be split without changing its results, so R
-#' can check for an interrupt only before and after it; a call expected to take more than
-#' about ten seconds says so in a message first.
+#' the largest `n` the library accepts, [max_sample_size()] (5000).
+#'
+#' @section Interrupts:
+#' The library computes the whole distribution in one native call, which cannot be split
+#' without changing its results and which cannot itself look for an interrupt. On Unix-alikes,
+#' a call expected to take more than about a second (`n` of 1000 or more) therefore runs in a
+#' forked copy of the R session ([parallel::mcparallel()]) while the session waits for it in
+#' short steps: an interrupt (Ctrl-C, Esc) or a time limit stops the wait at once and ends
+#' the copy. The result is the same doubles as a direct call. Elsewhere, and for smaller `n`,
+#' the call is made directly; a direct call expected to take more than ten seconds says so in
+#' a message first.
 #'
 #' @section Accuracy:
 #' Each probability is a sum of terms whose exponents are sums of log-gamma values that
@@ -48,12 +55,7 @@ positives_predictive <- function(n, prevalence, sensitivity, specificity) {
   priors <- list(prevalence = prior_shapes(prevalence, "prevalence"),
                  sensitivity = prior_shapes(sensitivity, "sensitivity"),
                  specificity = prior_shapes(specificity, "specificity"))
-  seconds <- predictive_seconds(n)
-  if (seconds > 10) {
-    message(sprintf("positives_predictive(): about %s s for n = %d; it cannot be interrupted",
-                    format(signif(seconds, 2)), as.integer(n)))
-  }
-  probability <- native_predictive(n, priors)
+  probability <- predictive_interruptible(n, priors)
   if (anyNA(probability)) {
     stop("the predictive distribution could not be computed for these priors and n = ", n,
          call. = FALSE)
@@ -79,6 +81,37 @@ positives_predictive <- function(n, prevalence, sensitivity, specificity) {
 #' max_sample_size()
 max_sample_size <- function() {
   .native$max_sample_size
+}
+
+# The library's call, made so that a long one can be interrupted: in a forked copy of the
+# session, waited for in steps of a tenth of a second, where forking is available; directly
+# otherwise. A wait that ends early (interrupt, time limit, error) ends the copy.
+predictive_interruptible <- function(n, priors, fork_above = 1) {
+  seconds <- predictive_seconds(n)
+  if (seconds < fork_above || .Platform$OS.type != "unix") {
+    if (seconds > 10) {
+      message(sprintf("positives_predictive(): about %s s for n = %d; it cannot be interrupted",
+                      format(signif(seconds, 2)), as.integer(n)))
+    }
+    return(native_predictive(n, priors))
+  }
+  job <- parallel::mcparallel(native_predictive(n, priors), silent = TRUE)
+  finished <- FALSE
+  on.exit(if (!finished) {
+    tools::pskill(job$pid, tools::SIGKILL)
+    suppressWarnings(parallel::mccollect(job, wait = TRUE))
+  }, add = TRUE)
+  repeat {
+    result <- parallel::mccollect(job, wait = FALSE, timeout = 0.1)
+    if (!is.null(result)) break
+  }
+  finished <- TRUE
+  probability <- result[[1L]]
+  if (!is.double(probability) || length(probability) != n + 1L) {
+    stop("the predictive distribution could not be computed: the worker process failed",
+         call. = FALSE)
+  }
+  probability
 }
 
 # Rough time of the library's call, from its measured cost of about 1.1 s at n = 1000 and
@@ -161,33 +194,49 @@ print.summary.betaplan_predictive <- function(x, digits = 4, ...) {
 #' Plot a predictive distribution of positives
 #'
 #' A bar chart of the probability of each number of positives, with the bars of the central
-#' interval of [summary.betaplan_predictive()] filled.
+#' interval of [summary.betaplan_predictive()] filled, and the observed count marked when a
+#' study has been done.
 #'
 #' @param x A `betaplan_predictive` object from [positives_predictive()].
 #' @param level Probability of the central interval that is highlighted.
 #' @param col Colours of the bars inside and outside that interval.
-#' @param ... Further graphical parameters passed to [graphics::plot()].
+#' @param observed Optional observed number of positives, marked by a vertical line.
+#' @param ... Further graphical parameters passed to [graphics::plot()]; `main`, `xlim`,
+#'   `ylim`, `xlab` and `ylab` take precedence over the method's own.
 #' @return `x`, invisibly.
+#' @seealso [autoplot.betaplan_predictive()] for the ggplot2 figure.
 #' @export
 #' @examples
-#' plot(positives_predictive(40, c(2, 18), c(45, 5), c(95, 5)))
-plot.betaplan_predictive <- function(x, level = 0.95, col = c("#3182BD", "#BDD7E7"), ...) {
+#' pred <- positives_predictive(40, c(2, 18), c(45, 5), c(95, 5))
+#' plot(pred)
+#' plot(pred, observed = 9, main = "A survey of 40", xlim = c(0, 25))
+plot.betaplan_predictive <- function(x, level = 0.95, col = c("#3182BD", "#BDD7E7"),
+                                     observed = NULL, ...) {
   s <- summary(x, level = level)
-  inside <- x$positives >= s$lower & x$positives <= s$upper
   n <- s$n
+  check_observed(observed, n)
+  inside <- x$positives >= s$lower & x$positives <= s$upper
   # Counts beyond the visible bars are left out of the horizontal range.
   visible <- x$positives[x$probability >= 1e-3 * max(x$probability)]
-  xlim <- c(max(0, min(visible) - 2), min(n, max(visible) + 2)) + c(-0.6, 0.6)
-  graphics::plot(x$positives, x$probability, type = "n", xlab = "number of positive tests",
-                 ylab = "probability", xlim = xlim, ylim = c(0, 1.08 * max(x$probability)),
-                 yaxs = "i", main = sprintf("Positives among %d tested", n), ...)
+  xlim <- c(max(0, min(visible, observed) - 2), min(n, max(visible, observed) + 2)) +
+    c(-0.6, 0.6)
+  args <- utils::modifyList(list(xlab = "number of positive tests", ylab = "probability",
+                                 xlim = xlim, ylim = c(0, 1.08 * max(x$probability)),
+                                 yaxs = "i", main = sprintf("Positives among %d tested", n)),
+                            list(...))
+  do.call(graphics::plot, c(list(x = x$positives, y = x$probability, type = "n"), args))
   # Bars are told apart by thin gaps while there are few enough to show them.
-  few <- diff(xlim) <= 80
+  few <- diff(args$xlim) <= 80
   graphics::rect(x$positives - 0.5, 0, x$positives + 0.5, x$probability,
                  col = ifelse(inside, col[1L], col[2L]), border = if (few) "white" else NA,
                  lwd = 0.6)
   graphics::mtext(sprintf("mean %s; dark bars: %s%% central interval, %d to %d positives",
                           format(signif(s$mean, 3)), format(100 * level), s$lower, s$upper),
                   side = 3, line = 0.25, cex = 0.8)
+  if (!is.null(observed)) {
+    graphics::abline(v = observed, col = "#CB181D", lwd = 2)
+    graphics::mtext(sprintf("observed %d", as.integer(observed)), side = 3, at = observed,
+                    line = -1.2, col = "#CB181D", cex = 0.8, adj = -0.05)
+  }
   invisible(x)
 }

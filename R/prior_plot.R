@@ -35,7 +35,7 @@ plot.betaplan_prior <- function(x, col = c("#C6DBEF", "#6BAED6"), ...) {
   if (nrow(fb$statements)) {
     graphics::abline(v = fb$statements$x, lty = 2, col = "#CB181D", lwd = 1.5)
     graphics::text(fb$statements$x, fb$statements$y, fb$statements$label, col = "#CB181D",
-                   cex = 0.75, pos = 4, offset = 0.3)
+                   cex = 0.75, pos = ifelse(fb$statements$hjust > 0.5, 2L, 4L), offset = 0.3)
   }
   graphics::mtext("shaded: probability of each region under the fitted prior", side = 3,
                   line = 0.25, cex = 0.8)
@@ -91,6 +91,8 @@ prior_feedback <- function(prior, xlim = NULL) {
   statements <- data.frame(
     x = stated,
     y = top * (0.97 - 0.11 * (seq_along(stated) - 1L) %% 2L),
+    # Labels run away from the nearer edge of the figure.
+    hjust = ifelse(stated > mean(xlim), 1.02, -0.02),
     label = if (length(stated)) {
       sprintf("P(< %s): asked %s, gives %s", num(stated), num(prior$p), num(prior$fitted))
     } else character()

@@ -4,7 +4,7 @@
 \alias{plot.betaplan_predictive}
 \title{Plot a predictive distribution of positives}
 \usage{
-\method{plot}{betaplan_predictive}(x, level = 0.95, col = c("#3182BD", "#BDD7E7"), ...)
+\method{plot}{betaplan_predictive}(x, level = 0.95, col = c("#3182BD", "#BDD7E7"), observed = NULL, ...)
 }
 \arguments{
 \item{x}{A \code{betaplan_predictive} object from \code{\link[=positives_predictive]{positives_predictive()}}.}
@@ -13,15 +13,24 @@
 
 \item{col}{Colours of the bars inside and outside that interval.}
 
-\item{...}{Further graphical parameters passed to \code{\link[graphics:plot.default]{graphics::plot()}}.}
+\item{observed}{Optional observed number of positives, marked by a vertical line.}
+
+\item{...}{Further graphical parameters passed to \code{\link[graphics:plot.default]{graphics::plot()}}; \code{main}, \code{xlim},
+\code{ylim}, \code{xlab} and \code{ylab} take precedence over the method's own.}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 A bar chart of the probability of each number of positives, with the bars of the central
-interval of \code{\link[=summary.betaplan_predictive]{summary.betaplan_predictive()}} filled.
+interval of \code{\link[=summary.betaplan_predictive]{summary.betaplan_predictive()}} filled, and the observed count marked when a
+study has been done.
 }
 \examples{
-plot(positives_predictive(40, c(2, 18), c(45, 5), c(95, 5)))
+pred <- positives_predictive(40, c(2, 18), c(45, 5), c(95, 5))
+plot(pred)
+plot(pred, observed = 9, main = "A survey of 40", xlim = c(0, 25))
+}
+\seealso{
+\code{\link[=autoplot.betaplan_predictive]{autoplot.betaplan_predictive()}} for the ggplot2 figure.
 }

@@ -178,6 +178,31 @@ test_that("long loops in the glue stop at a user interrupt", {
   expect_identical(nrow(hpd_beta(rep(3, 2000), 5)), 2000L)
 })
 
+test_that("a long predictive computation can be interrupted", {
+  skip_on_os("windows")
+  ns <- asNamespace("betaplan")
+  priors <- list(prevalence = c(2, 18), sensitivity = c(45, 5), specificity = c(95, 5))
+  # The forked route gives the same doubles as the direct call.
+  expect_identical(ns$predictive_interruptible(150, priors, fork_above = 0),
+                   ns$native_predictive(150, priors))
+  # n = 2000 takes several seconds. A time limit of half a second, which R checks where it
+  # checks for interrupts, must stop the call while it is still waiting for the library, not
+  # after the library has returned.
+  waiting <- NA
+  outcome <- tryCatch(withCallingHandlers({
+    setTimeLimit(elapsed = 0.5, transient = TRUE)
+    positives_predictive(2000, priors$prevalence, priors$sensitivity, priors$specificity)
+    "finished"
+  }, error = function(e) {
+    waiting <<- any(vapply(sys.calls(), function(call) {
+      identical(call[[1L]], quote(parallel::mccollect))
+    }, TRUE))
+  }), error = function(e) conditionMessage(e))
+  setTimeLimit()
+  expect_match(outcome, "time limit")
+  expect_true(waiting)
+})
+
 test_that("the typed glue routines refuse what would crash them", {
   ns <- asNamespace("betaplan")
   address <- get(".native", envir = ns)$quantile

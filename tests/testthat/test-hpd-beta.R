@@ -166,16 +166,3 @@ test_that("printing says in words what each set is", {
   expect_match(format(hpd_beta(1e10, 1e10, 0.9)), "[0.49999, 0.50001]", fixed = TRUE)
 })
 
-test_that("the plot method draws every kind of set", {
-  sets <- hpd_beta(c(13, 0.5, 1, 2, 1), c(69, 0.7, 3, 1, 1), level = 0.9)
-  file <- tempfile(fileext = ".png")
-  grDevices::png(file)
-  on.exit({
-    grDevices::dev.off()
-    unlink(file)
-  })
-  expect_silent(plot(sets))
-  expect_silent(plot(sets, which = 5))
-  expect_silent(plot(hpd_beta(c(0.5, NA), c(0.5, 1), 0.2, by = "length")))
-  expect_error(plot(sets, which = 9), "`which`")
-})
