@@ -4,7 +4,8 @@
 # can be tested without a browser.
 
 planner_limits <- list(
-  max_n = 5000L,          # largest sample size to search or to analyse
+  max_n = 5000L,          # largest sample size to search or analyse with an imperfect test
+  max_n_perfect = 100000L, # the same with a perfect test
   max_count = 1e6,        # largest validation-study size
   max_shape = 1e6         # largest Beta shape typed in directly
 )
@@ -59,6 +60,15 @@ planner_rule_count <- function(lowest, highest) {
     } else {
       NULL
     }
+  }
+}
+
+# The largest sample size depends on the test: an imperfect test's work grows with the cube
+# of n, a perfect test's with n.
+planner_rule_sample_size <- function(imperfect) {
+  function(value) {
+    highest <- if (imperfect()) planner_limits$max_n else planner_limits$max_n_perfect
+    planner_rule_count(1, highest)(value)
   }
 }
 

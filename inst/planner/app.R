@@ -166,8 +166,7 @@ ui <- fluidPage(
           conditionalPanel("input.criterion == 'woc'",
             number_field("worst", "Share of outcomes that must meet the width (worst)", 0.95,
                          0.01, 0, 1)),
-          number_field("max_n", "Largest sample size to search", max_n_default, 1, 1,
-                       planner$planner_limits$max_n),
+          number_field("max_n", "Largest sample size to search", max_n_default, 1, 1),
           actionButton("compute", "Find the sample size", class = "btn-primary"),
           uiOutput("target_status")
         )
@@ -185,7 +184,7 @@ ui <- fluidPage(
       fluidRow(
         column(4,
           number_field("obs_positives", "Positive results observed", 12, 1, 0),
-          number_field("obs_n", "Subjects tested", 100, 1, 1, planner$planner_limits$max_n),
+          number_field("obs_n", "Subjects tested", 100, 1, 1),
           number_field("obs_level", "Content of the highest-density set", 0.95, 0.01, 0, 1),
           uiOutput("after_status")
         ),
@@ -256,13 +255,14 @@ server <- function(input, output, session) {
   target_iv <- validator()
   target_iv$add_rule("width", planner$planner_rule_open_unit)
   target_iv$add_rule("level", planner$planner_rule_open_unit)
-  target_iv$add_rule("max_n", planner$planner_rule_count(1, planner$planner_limits$max_n))
+  target_iv$add_rule("max_n", planner$planner_rule_sample_size(imperfect))
   woc_iv <- validator(function() identical(choice("criterion", planner$planner_criteria), "woc"))
   woc_iv$add_rule("worst", planner$planner_rule_worst)
   target_iv$add_validator(woc_iv)
   after_iv <- validator()
-  after_iv$add_rule("obs_n", planner$planner_rule_count(1, planner$planner_limits$max_n))
-  after_iv$add_rule("obs_positives", planner$planner_rule_count(0, planner$planner_limits$max_n))
+  after_iv$add_rule("obs_n", planner$planner_rule_sample_size(imperfect))
+  after_iv$add_rule("obs_positives",
+                    planner$planner_rule_count(0, planner$planner_limits$max_n_perfect))
   after_iv$add_rule("obs_positives", planner$planner_rule_against(
     function() input$obs_n, function(v, w) v <= w, "Cannot be more than the subjects tested."))
   after_iv$add_rule("obs_level", planner$planner_rule_open_unit)

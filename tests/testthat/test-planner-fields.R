@@ -52,6 +52,13 @@ test_that("field checks pass good values and name what is wrong with bad ones", 
       expect_match(message, case[[3L]], fixed = TRUE, label = deparse(case[[2L]]))
     }
   }
+  # The largest sample size follows the test.
+  for (imperfect in c(TRUE, FALSE)) {
+    rule <- ns$planner_rule_sample_size(function() imperfect)
+    expect_null(rule(5000))
+    expect_identical(is.null(rule(5001)), !imperfect)
+    expect_match(rule(100001), "whole number from 1 to")
+  }
   # A comparison with another field waits until that field holds a number.
   larger <- function(other) ns$planner_rule_against(function() other, `>`, "too small")
   expect_null(larger(0.2)(0.3))
@@ -184,7 +191,7 @@ test_that("run_planner listens on this computer only unless asked, and checks it
 
   cases <- list(list(host = NA_character_, "`host`"), list(host = 1, "`host`"),
                 list(port = 0, "`port`"), list(port = 1.5, "`port`"),
-                list(max_n = 0, "`max_n`"), list(max_n = 1e5, "`max_n`"))
+                list(max_n = 0, "`max_n`"), list(max_n = 1e5 + 1, "`max_n`"))
   for (case in cases) {
     expect_error(do.call(run_planner, case[-length(case)]), case[[length(case)]],
                  fixed = TRUE)
