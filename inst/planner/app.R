@@ -7,8 +7,8 @@ library(shiny)
 planner <- asNamespace("betaplan")
 max_n_default <- getOption("betaplan.planner.max_n", 2000L)
 
-# A background R process takes the sample-size search, so that the page stays usable. A
-# caller who chose a future plan keeps it; otherwise one worker is started for this app.
+# Background R processes take the sample-size search, so that the page stays usable. A
+# caller who chose a future plan keeps it; otherwise two workers are started for this app.
 if (inherits(future::plan(), "sequential")) {
   previous_plan <- future::plan(future::multisession, workers = 2L)
   shiny::onStop(function() future::plan(previous_plan))

@@ -40,6 +40,15 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
 
 test_that("a bad field says what is wrong next to it and nothing is computed", {
   app <- planner_driver("bad-input")
+  # Numbers that are each fine but that no Beta distribution honours together: the fit says so.
+  planner_set(app, prior_how = "mode")
+  planner_set(app, prior_mode = 0.1, prior_mx = 0.3, prior_mp = 0.2)
+  expect_match(planner_text(app, "#prior_status"),
+               "No Beta prior fits these statements: no Beta distribution with the most likely value 0.1",
+               fixed = TRUE)
+  expect_identical(planner_alt(app, "prior_plot"), "")
+  planner_set(app, prior_how = "quantiles")
+
   planner_set(app, prior_x1 = 1.5)
   expect_identical(planner_field_message(app, "prior_x1"),
                    "Enter a number strictly between 0 and 1.")

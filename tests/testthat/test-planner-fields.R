@@ -83,6 +83,13 @@ test_that("priors come from statements, shapes or a validation study", {
   expect_identical(shapes$object, c(2, 10))
   expect_length(shapes$x, 0L)
 
+  mode <- ns$planner_fit_prior(list(how = "mode", mode = 0.1, x = 0.3, p = 0.95))
+  expect_identical(mode$object, beta_from_mode(0.1, 0.3, 0.95))
+  expect_identical(mode$x, 0.3)
+  # A statement that no Beta distribution with that mode honours is a message, not NaN shapes.
+  expect_error(ns$planner_fit_prior(list(how = "mode", mode = 0.1, x = 0.3, p = 0.2)),
+               "no Beta distribution with the most likely value 0.1 honours the statement")
+
   expect_error(ns$planner_fit_prior(list(how = "text", x = 1)), "unknown way")
   expect_error(ns$planner_fit_prior(list(how = "quantiles", x1 = 0.5, p1 = 0.01, x2 = 0.5000001,
                                          p2 = 0.99)), "honouring")
