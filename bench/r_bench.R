@@ -15,18 +15,19 @@ dot_c <- function(engine, a, b, level = 0.95) {
   n <- length(a)
   .C(native[[entry[[engine]]]], 0L, level, n, a, b, 1e-10, 1L, result = double(2L * n))$result
 }
+`%||%` <- function(x, y) if (is.null(x)) y else x
 has_hdinterval <- requireNamespace("HDInterval", quietly = TRUE)
 
 set.seed(20261224)
 batch_a <- exp(runif(1000L, log(1.5), log(1e4)))
 batch_b <- exp(runif(1000L, log(1.5), log(1e4)))
 
-median_us <- function(m) as.numeric(m$median) * 1e6 # seconds to microseconds
+median_us <- function(m) as.numeric(m$median) * 1e6 # bench_time is in seconds
 report <- function(title, m) {
   cat("\n==", title, "==\n")
   med <- median_us(m)
   floor <- med[[1L]]
-  print(data.frame(expression = vapply(m$expression, deparse1, ""),
+  print(data.frame(expression = names(m$expression) %||% vapply(m$expression, deparse1, ""),
                    median_us = signif(med, 4), ratio_to_native = signif(med / floor, 3),
                    over_native_us = signif(med - floor, 3)), row.names = FALSE)
 }
@@ -39,8 +40,7 @@ for (engine in names(entry)) {
   if (has_hdinterval) {
     single$hdinterval <- quote(HDInterval::hdi(qbeta, 0.95, shape1 = 13, shape2 = 69))
   }
-  m <- do.call(bench::mark, c(single, list(check = FALSE, min_iterations = 2000L,
-                                           time_unit = "us")))
+  m <- do.call(bench::mark, c(single, list(check = FALSE, min_iterations = 2000L, min_time = 2, memory = FALSE)))
   report(sprintf("single pair, engine \"%s\" (target: hpd_beta <= 2 x native + 20 us)", engine), m)
 
   batch <- list(
@@ -52,8 +52,7 @@ for (engine in names(entry)) {
       HDInterval::hdi(qbeta, 0.95, shape1 = batch_a[[i]], shape2 = batch_b[[i]])
     }, numeric(2)))
   }
-  m <- do.call(bench::mark, c(batch, list(check = FALSE, min_iterations = 15L,
-                                          time_unit = "us")))
+  m <- do.call(bench::mark, c(batch, list(check = FALSE, min_iterations = 15L, min_time = 3, memory = FALSE)))
   report(sprintf("1000 pairs, engine \"%s\" (target: hpd_beta within 10%% of native)", engine), m)
 }
 if (!has_hdinterval) cat("\nHDInterval is not installed: its column is left out.\n")

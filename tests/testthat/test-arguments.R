@@ -8,7 +8,7 @@ test_that("hpd_beta() refuses bad arguments", {
     list(quote(hpd_beta(3, 5, level = "0.9", by = "length")), "`level` must be a numeric vector of lengths"),
     list(quote(hpd_beta(3, 5, by = "content")), '`by` must be one of "probability", "length"'),
     list(quote(hpd_beta(3, 5, by = c("length", "probability"))), "`by` must be one of"),
-    list(quote(hpd_beta(3, 5, engine = "newton")), '`engine` must be one of "logdensity", "logit"'),
+    list(quote(hpd_beta(3, 5, engine = "newton")), '`engine` must be one of "logit", "logdensity"'),
     list(quote(hpd_beta(3, 5, engine = NA)), "`engine` must be one of"),
     list(quote(hpd_beta(3, 5, tol = 0)), "`tol` must be a single positive, finite number"),
     list(quote(hpd_beta(3, 5, tol = c(1e-8, 1e-9))), "`tol` must be a single positive"),
