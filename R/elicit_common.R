@@ -17,14 +17,6 @@ elicit_columns <- function(data, names, arg) {
   lapply(stats::setNames(names, names), function(n) data[[n]])
 }
 
-# Numbers (NA allowed) or a type error naming the argument.
-check_elicit_numeric <- function(v, name, what) {
-  if (!numeric_or_na(v)) {
-    stop_arg(name, paste("numeric:", what))
-  }
-  invisible(v)
-}
-
 # Expert labels: NULL, or an atomic vector of length n (NA not allowed).
 check_expert <- function(expert, n) {
   if (is.null(expert)) {
@@ -36,15 +28,11 @@ check_expert <- function(expert, n) {
   if (is.factor(expert)) as.character(expert) else expert
 }
 
-# Recycles to the longest length with base R's warning when the lengths are not multiples.
+# Recycles to the longest length as doubles, with base R's warning when the lengths are not
+# multiples.
 elicit_recycle <- function(...) {
-  args <- list(...)
-  lens <- lengths(args)
-  n <- if (any(lens == 0L)) 0L else max(lens)
-  if (n > 0L && any(n %% lens != 0L)) {
-    warning("longer object length is not a multiple of shorter object length", call. = FALSE)
-  }
-  lapply(args, function(v) rep_len(as.double(v), n))
+  warn_recycling(...)
+  lapply(recycle(...), as.double)
 }
 
 # Values strictly inside (0, 1); NA counts as valid here (it is handled as NA).
@@ -62,20 +50,28 @@ warn_rows <- function(rows, reason) {
   }
 }
 
-# A single fit as a `betaplan_prior` (the class that beta_from_quantiles() returns, so that
-# its plot methods apply), with the subclass `betaplan_elicited` for its own print method.
-new_elicited_prior <- function(method, shape1, shape2, x, p, fitted, centre = NA_real_,
+# A single fit as a `betaplan_prior` (the object beta_from_quantiles() returns, built by the
+# same constructor, so that its print and plot methods apply), with the statements sorted by
+# quantile and the subclass `betaplan_elicited`, whose print method adds the sum of squares
+# and the status. `kind` is "mode", "mean" or "least squares"; `method` the phrase print shows.
+new_elicited_prior <- function(kind, shape1, shape2, x, p, centre = NA_real_,
                                sum_of_squares = NA_real_, status = "fitted") {
-  structure(list(shape1 = shape1, shape2 = shape2, x = x, p = p, fitted = fitted,
-                 method = method, mode = if (method == "mode") centre else NA_real_,
-                 mean = if (method == "mean") centre else NA_real_,
-                 sum_of_squares = sum_of_squares, status = status),
-            class = c("betaplan_elicited", "betaplan_prior"))
+  o <- order(x)
+  method <- switch(kind,
+    mode = sprintf("the mode %s and %s", format(signif(centre, 4)), statements_phrase(length(x))),
+    mean = sprintf("the mean %s and %s", format(signif(centre, 4)), statements_phrase(length(x))),
+    sprintf("%s by least squares", statements_phrase(length(x))))
+  prior <- new_prior(shape1, shape2, x[o], p[o], method = method, kind = kind,
+                     mode = if (kind == "mode") centre else NA_real_,
+                     mean = if (kind == "mean") centre else NA_real_,
+                     sum_of_squares = sum_of_squares, status = status)
+  class(prior) <- c("betaplan_elicited", class(prior))
+  prior
 }
 
 # Several fits as a data frame, one row per fit; the statements of each row in list columns.
 new_priors <- function(expert, method, shape1, shape2, centre, x, p, fitted, sum_of_squares,
-                       status) {
+                       status, row.names = NULL) {
   n <- length(shape1)
   out <- data.frame(expert = if (is.null(expert)) seq_len(n) else expert,
                     method = rep_len(method, n), shape1 = shape1, shape2 = shape2,
@@ -90,6 +86,7 @@ new_priors <- function(expert, method, shape1, shape2, centre, x, p, fitted, sum
     if (length(x[[i]]) == 0L) NA_real_ else max(abs(fitted[[i]] - p[[i]]))
   }, 0)
   out$status <- status
+  if (!is.null(row.names)) attr(out, "row.names") <- row.names
   class(out) <- c("betaplan_priors", "data.frame")
   out
 }
@@ -103,9 +100,10 @@ new_priors <- function(expert, method, shape1, shape2, centre, x, p, fitted, sum
 #'
 #' @param fits A `betaplan_priors` data frame.
 #' @param which The expert label of the row, or its row number.
-#' @return A `betaplan_prior` list with `shape1`, `shape2`, the statements `x` and `p`, the
-#'   `fitted` probabilities and the fit's `method`, `mode`, `mean`, `sum_of_squares` and
-#'   `status`.
+#' @return A `betaplan_prior` list (see [beta_from_quantiles()]) with `shape1`, `shape2`,
+#'   the statements `x` and `p` sorted by `x`, the `fitted` probabilities and `method`, and
+#'   the fit's `kind` (`"mode"`, `"mean"` or `"least squares"`), `mode`, `mean`,
+#'   `sum_of_squares` and `status`.
 #' @export
 #' @examples
 #' fits <- beta_from_mode(c(0.1, 0.15), x = 0.3, p = 0.95, expert = c("Ann", "Bo"))
@@ -128,32 +126,17 @@ prior_of <- function(fits, which) {
   }
   centre <- if (fits$method[[i]] == "mode") fits$mode[[i]] else fits$mean[[i]]
   new_elicited_prior(fits$method[[i]], fits$shape1[[i]], fits$shape2[[i]], fits$x[[i]],
-                     fits$p[[i]], fits$fitted[[i]], centre, fits$sum_of_squares[[i]],
-                     fits$status[[i]])
+                     fits$p[[i]], centre, fits$sum_of_squares[[i]], fits$status[[i]])
 }
 
 #' @export
 print.betaplan_elicited <- function(x, digits = 4, ...) {
-  num <- function(v) vapply(v, function(u) format(signif(u, digits)), "")
-  what <- switch(x$method,
-    mode = sprintf("the mode %s and %s", num(x$mode), statements_phrase(length(x$x))),
-    mean = sprintf("the mean %s and %s", num(x$mean), statements_phrase(length(x$x))),
-    sprintf("%s by least squares", statements_phrase(length(x$x))))
-  cat(sprintf("Beta(%s, %s) prior fitted to %s\n", num(x$shape1), num(x$shape2), what))
+  NextMethod()
+  if (identical(x$kind, "least squares") && is.finite(x$sum_of_squares)) {
+    cat(sprintf("  sum of squared differences %s\n", format(signif(x$sum_of_squares, digits))))
+  }
   if (!identical(x$status, "fitted")) {
-    cat(sprintf("  status: %s\n", x$status))
-  }
-  if (is.finite(x$shape1) && is.finite(x$shape2)) {
-    cat(sprintf("  mean %s, median %s\n", num(x$shape1 / (x$shape1 + x$shape2)),
-                num(stats::qbeta(0.5, x$shape1, x$shape2))))
-  }
-  statement <- sprintf("P(proportion < %s):", num(x$x))
-  cat(sprintf("  %s asked %s, the prior gives %s\n",
-              formatC(statement, width = -max(nchar(statement))), num(x$p),
-              vapply(x$fitted, function(u) format(signif(u, digits + 2L)), "")),
-      sep = "")
-  if (identical(x$method, "least squares") && is.finite(x$sum_of_squares)) {
-    cat(sprintf("  sum of squared differences %s\n", num(x$sum_of_squares)))
+    cat(sprintf("  status: %s\n", x$status %||% NA))
   }
   invisible(x)
 }

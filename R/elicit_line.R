@@ -28,14 +28,16 @@
 #'   strictly between 0 and 1. The three arguments are recycled to a common length, one fit
 #'   per element.
 #' @param expert Optional labels of the fits (one per element), kept in the result.
-#' @return For a single fit, an object of class `betaplan_prior` (a list with `shape1`,
-#'   `shape2`, the statement `x` and `p`, `fitted = pbeta(x, shape1, shape2)`, `method`,
-#'   `mode` or `mean`, and `status`), the same kind of object as [beta_from_quantiles()]
-#'   returns. For several fits (any argument longer than one, `expert` given, or a data
+#' @return For a single fit, an object of class `betaplan_prior`, the same kind of object
+#'   as [beta_from_quantiles()] returns (a list with `shape1`, `shape2`, the statement `x`
+#'   and `p`, `fitted = pbeta(x, shape1, shape2)` and `method`), with the fit's `kind`
+#'   (`"mode"` or `"mean"`), `mode`, `mean` and `status`; `print()`, `plot()` and
+#'   `ggplot2::autoplot()` show it against its statement. For several fits (any argument longer than one, `expert` given, or a data
 #'   frame), a data frame of class `betaplan_priors` with one row per fit: `expert`,
 #'   `method`, `shape1`, `shape2`, `mode`, `mean`, list columns `x`, `p` and `fitted`,
 #'   `sum_of_squares` (NA for these exact fits), `max_error` (the largest
-#'   `|fitted - p|`) and `status`; [prior_of()] takes one row out as a prior. Elements with
+#'   `|fitted - p|`) and `status`, with the names of the longest argument as row names;
+#'   [prior_of()] takes one row out as a prior. Elements with
 #'   `NA` give `NA` shapes; invalid values (outside the open unit interval) and statements
 #'   that no Beta distribution of the kind honours give `NaN` shapes, with one warning each.
 #' @seealso [beta_fit_quantiles()] for two or more quantile statements,
@@ -75,9 +77,9 @@ line_fits <- function(method, data, centre, x, p, expert) {
   } else if (missing(x) || missing(p)) {
     stop_arg(if (missing(x)) "x" else "p", "given: the statement is `p` below `x`")
   }
-  check_elicit_numeric(centre, method, "values strictly between 0 and 1")
-  check_elicit_numeric(x, "x", "quantiles strictly between 0 and 1")
-  check_elicit_numeric(p, "p", "probabilities strictly between 0 and 1")
+  check_numeric(centre, method, "numeric: values strictly between 0 and 1")
+  check_numeric(x, "x", "numeric: quantiles strictly between 0 and 1")
+  check_numeric(p, "p", "numeric: probabilities strictly between 0 and 1")
   args <- elicit_recycle(centre, x, p)
   n <- length(args[[1L]])
   expert <- check_expert(expert, n)
@@ -99,9 +101,10 @@ line_fits <- function(method, data, centre, x, p, expert) {
             sprintf("no Beta distribution with that %s honours the statement", method))
   fitted <- stats::pbeta(args[[2L]], shape1, shape2)
   if (!several) {
-    return(new_elicited_prior(method, shape1, shape2, args[[2L]], args[[3L]], fitted,
-                              args[[1L]], status = status))
+    return(new_elicited_prior(method, shape1, shape2, args[[2L]], args[[3L]], args[[1L]],
+                              status = status))
   }
   new_priors(expert, method, shape1, shape2, args[[1L]], as.list(args[[2L]]),
-             as.list(args[[3L]]), as.list(fitted), rep(NA_real_, n), status)
+             as.list(args[[3L]]), as.list(fitted), rep(NA_real_, n), status,
+             row.names = row_names(n, centre, x, p))
 }

@@ -21,9 +21,11 @@
 #' @param p Their probabilities, strictly between 0 and 1, one per quantile.
 #' @param expert Optional labels, one per statement: the statements of each expert (in the
 #'   order the labels first appear) are fitted on their own, one row per expert.
-#' @return For a single fit, an object of class `betaplan_prior` (a list with `shape1`,
-#'   `shape2`, the statements `x` and `p`, the achieved probabilities `fitted`, `method`
-#'   (`"least squares"`), `sum_of_squares` and `status`). With `expert`, a data frame of
+#' @return For a single fit, an object of class `betaplan_prior`, as
+#'   [beta_from_quantiles()] returns (a list with `shape1`, `shape2`, the statements `x` and
+#'   `p` sorted by `x`, the achieved probabilities `fitted` and `method`), with the fit's
+#'   `kind` (`"least squares"`), `sum_of_squares` and `status`; `print()`, `plot()` and
+#'   `ggplot2::autoplot()` show each statement against what the prior gives. With `expert`, a data frame of
 #'   class `betaplan_priors` with one row per expert, as described in [beta_from_mode()].
 #'   An expert whose statements include `NA` gets `NA` shapes; one with an invalid value or
 #'   fewer than two statements gets `NaN`, with one warning.
@@ -49,8 +51,8 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
   } else if (missing(p)) {
     stop_arg("p", "given: one probability per quantile in `x`")
   }
-  check_elicit_numeric(x, "x", "quantiles strictly between 0 and 1")
-  check_elicit_numeric(p, "p", "probabilities strictly between 0 and 1")
+  check_numeric(x, "x", "numeric: quantiles strictly between 0 and 1")
+  check_numeric(p, "p", "numeric: probabilities strictly between 0 and 1")
   if (length(p) != length(x)) {
     stop_arg("p", sprintf("one probability per quantile in `x` (%d, not %d)", length(x),
                           length(p)))
@@ -63,7 +65,7 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
   }
   group <- if (is.null(expert)) rep(1L, length(x)) else match(expert, unique(expert))
   labels <- if (is.null(expert)) NULL else unique(expert)
-  order <- order(group)
+  order <- order(group, x)
   x <- x[order]
   p <- p[order]
   group <- group[order]
@@ -93,7 +95,7 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
             "the least-squares fit did not converge; the shapes are its last iterate")
   split_by <- function(v) unname(split(v, factor(groups, levels = seq_along(sizes))))
   if (is.null(expert)) {
-    return(new_elicited_prior("least squares", shape1, shape2, x, p, achieved,
+    return(new_elicited_prior("least squares", shape1, shape2, x, p,
                               sum_of_squares = fit$sum_of_squares, status = status))
   }
   new_priors(labels, "least squares", shape1, shape2, rep(NA_real_, length(sizes)),

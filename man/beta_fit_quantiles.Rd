@@ -16,9 +16,11 @@ and \code{p}, and optionally \code{expert}.}
 order the labels first appear) are fitted on their own, one row per expert.}
 }
 \value{
-For a single fit, an object of class \code{betaplan_prior} (a list with \code{shape1},
-\code{shape2}, the statements \code{x} and \code{p}, the achieved probabilities \code{fitted}, \code{method}
-(\code{"least squares"}), \code{sum_of_squares} and \code{status}). With \code{expert}, a data frame of
+For a single fit, an object of class \code{betaplan_prior}, as
+\code{\link[=beta_from_quantiles]{beta_from_quantiles()}} returns (a list with \code{shape1}, \code{shape2}, the statements \code{x} and
+\code{p} sorted by \code{x}, the achieved probabilities \code{fitted} and \code{method}), with the fit's
+\code{kind} (\code{"least squares"}), \code{sum_of_squares} and \code{status}; \code{print()}, \code{plot()} and
+\code{ggplot2::autoplot()} show each statement against what the prior gives. With \code{expert}, a data frame of
 class \code{betaplan_priors} with one row per expert, as described in \code{\link[=beta_from_mode]{beta_from_mode()}}.
 An expert whose statements include \code{NA} gets \code{NA} shapes; one with an invalid value or
 fewer than two statements gets \code{NaN}, with one warning.

@@ -20,14 +20,16 @@ per element.}
 \item{expert}{Optional labels of the fits (one per element), kept in the result.}
 }
 \value{
-For a single fit, an object of class \code{betaplan_prior} (a list with \code{shape1},
-\code{shape2}, the statement \code{x} and \code{p}, \code{fitted = pbeta(x, shape1, shape2)}, \code{method},
-\code{mode} or \code{mean}, and \code{status}), the same kind of object as \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}
-returns. For several fits (any argument longer than one, \code{expert} given, or a data
+For a single fit, an object of class \code{betaplan_prior}, the same kind of object
+as \code{\link[=beta_from_quantiles]{beta_from_quantiles()}} returns (a list with \code{shape1}, \code{shape2}, the statement \code{x}
+and \code{p}, \code{fitted = pbeta(x, shape1, shape2)} and \code{method}), with the fit's \code{kind}
+(\code{"mode"} or \code{"mean"}), \code{mode}, \code{mean} and \code{status}; \code{print()}, \code{plot()} and
+\code{ggplot2::autoplot()} show it against its statement. For several fits (any argument longer than one, \code{expert} given, or a data
 frame), a data frame of class \code{betaplan_priors} with one row per fit: \code{expert},
 \code{method}, \code{shape1}, \code{shape2}, \code{mode}, \code{mean}, list columns \code{x}, \code{p} and \code{fitted},
 \code{sum_of_squares} (NA for these exact fits), \code{max_error} (the largest
-\verb{|fitted - p|}) and \code{status}; \code{\link[=prior_of]{prior_of()}} takes one row out as a prior. Elements with
+\verb{|fitted - p|}) and \code{status}, with the names of the longest argument as row names;
+\code{\link[=prior_of]{prior_of()}} takes one row out as a prior. Elements with
 \code{NA} give \code{NA} shapes; invalid values (outside the open unit interval) and statements
 that no Beta distribution of the kind honours give \code{NaN} shapes, with one warning each.
 }

@@ -12,9 +12,10 @@ prior_of(fits, which)
 \item{which}{The expert label of the row, or its row number.}
 }
 \value{
-A \code{betaplan_prior} list with \code{shape1}, \code{shape2}, the statements \code{x} and \code{p}, the
-\code{fitted} probabilities and the fit's \code{method}, \code{mode}, \code{mean}, \code{sum_of_squares} and
-\code{status}.
+A \code{betaplan_prior} list (see \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}) with \code{shape1}, \code{shape2},
+the statements \code{x} and \code{p} sorted by \code{x}, the \code{fitted} probabilities and \code{method}, and
+the fit's \code{kind} (\code{"mode"}, \code{"mean"} or \code{"least squares"}), \code{mode}, \code{mean},
+\code{sum_of_squares} and \code{status}.
 }
 \description{
 Takes one row of the result of \code{\link[=beta_from_mode]{beta_from_mode()}}, \code{\link[=beta_from_mean]{beta_from_mean()}} or

@@ -3,7 +3,8 @@
 // arguments and turns NA rows into NA; here each element (or group) is one fit, answered by
 // the numerical code in src/elicitation, which knows nothing of R.
 //
-// Interrupts are checked between blocks of fits, at points where no C++ object is alive in
+// Interrupts are checked between blocks of fits (through the package's one interrupt check,
+// which the tests can trigger), at points where no C++ object is alive in
 // this frame (the fits' own scratch lives and dies inside each call), so the long jump of an
 // interrupt skips no destructor.
 #include <R.h>
@@ -13,6 +14,7 @@
 
 #include "elicitation/concentration_fit.h"
 #include "elicitation/least_squares_fit.h"
+#include "glue.h"
 #include "glue_elicitation.h"
 
 namespace {
@@ -58,8 +60,8 @@ SEXP fitLine(LineFit fit, SEXP centre, SEXP x, SEXP p) {
   const double* xs = REAL(x);
   const double* ps = REAL(p);
   for (R_xlen_t i = 0; i < n; ++i) {
-    if (i % kFitsPerInterruptCheck == kFitsPerInterruptCheck - 1) {
-      R_CheckUserInterrupt();
+    if (i > 0 && i % kFitsPerInterruptCheck == 0) {
+      betaplan_check_interrupt(i);
     }
     const betaplan::ConcentrationFit f = fit(c[i], {xs[i], ps[i]});
     REAL(values[0])[i] = f.shapes.alpha;
@@ -127,8 +129,8 @@ SEXP C_fit_quantile_statements(SEXP x, SEXP p, SEXP sizes) {
   R_xlen_t offset = 0;
   bool outOfMemory = false;
   for (R_xlen_t g = 0; g < groups; ++g) {
-    if (g % kFitsPerInterruptCheck == kFitsPerInterruptCheck - 1) {
-      R_CheckUserInterrupt();
+    if (g > 0 && g % kFitsPerInterruptCheck == 0) {
+      betaplan_check_interrupt(g);
     }
     const std::size_t size = static_cast<std::size_t>(INTEGER(sizes)[g]);
     betaplan::LeastSquaresFit f;

@@ -159,6 +159,11 @@ Minimum levenbergMarquardt(const Objective& f, LogShapes start) {
       lambda = std::max(lambda / 10.0, elicitation::kMinDamping);
       n = normalEquations(f, at);
     } else {
+      if (std::isfinite(st) && std::fabs(st - s) <= elicitation::kRoundingPlateau * s) {
+        // S no longer changes beyond its rounding: the minimum is reached as closely as
+        // values of S can tell, and the polish takes over.
+        return {at, s, step + 1, true};
+      }
       lambda *= 10.0;
       if (lambda > elicitation::kMaxDamping) {
         // No step along the gradient lowers S: a minimum to rounding level, or a point on

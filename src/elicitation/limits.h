@@ -31,10 +31,16 @@ constexpr int kMaxScanSteps = 64;
 constexpr int kMaxBracketSteps = 200;
 
 // Levenberg-Marquardt steps allowed to one least-squares fit, counting rejected trial steps.
-// From the two-quantile start realistic statements converge in 5 to 30 steps; a rejected step
+// From the two-quantile start realistic statements converge in 5 to 15 steps; a rejected step
 // multiplies the damping by 10, so 200 steps also cover a full climb of the damping from its
 // floor to its ceiling several times over.
 constexpr int kMaxLeastSquaresSteps = 200;
+
+// A refused Levenberg-Marquardt step whose sum of squares differs from the current one by at
+// most this fraction of it ends the damped phase: S is then flat to its rounding (a sum of a
+// few squares carries a relative rounding error of a few eps), and only the polish, which
+// does not compare values of S, can go further.
+constexpr double kRoundingPlateau = 16.0 * std::numeric_limits<double>::epsilon();
 
 // Undamped Gauss-Newton passes allowed to polish a converged fit (they stop earlier as soon as
 // a step fails to shrink); each pass gains at least a factor of a few in realistic fits.

@@ -46,8 +46,8 @@ test_that("the full reference tables are matched when the source tree is at hand
     prior <- beta_fit_quantiles(x, p)
     expect_equal(c(prior$shape1, prior$shape2), c(ref$alpha[i], ref$beta[i]),
                  tolerance = 1e-10, label = ref$case[i])
-    expect_near(prior$fitted, as.numeric(strsplit(ref$achieved[i], ";")[[1]]), 1e-10,
-                label = ref$case[i])
+    achieved <- as.numeric(strsplit(ref$achieved[i], ";")[[1]])
+    expect_near(prior$fitted, achieved[order(x)], 1e-10, label = ref$case[i])
   }
 })
 
@@ -75,14 +75,16 @@ test_that("two quantile statements give the two-quantile prior", {
 test_that("least-squares fits report each statement's achieved probability", {
   prior <- beta_fit_quantiles(c(0.3, 0.05, 0.1), c(0.95, 0.05, 0.5))
   expect_s3_class(prior, "betaplan_prior")
-  expect_identical(prior$method, "least squares")
-  # The statements stay in the order given, each with its own achieved probability.
-  expect_identical(prior$x, c(0.3, 0.05, 0.1))
+  expect_identical(prior$kind, "least squares")
+  # The statements are sorted by quantile, each with its own achieved probability.
+  expect_identical(prior$x, c(0.05, 0.1, 0.3))
+  expect_identical(prior$p, c(0.05, 0.5, 0.95))
   expect_equal(prior$fitted, stats::pbeta(prior$x, prior$shape1, prior$shape2),
                tolerance = 1e-15)
   expect_equal(prior$sum_of_squares, sum((prior$fitted - prior$p)^2), tolerance = 1e-12)
   out <- capture.output(print(prior))
   expect_match(out[1], "prior fitted to 3 quantile statements by least squares")
+  expect_true(any(grepl("sum of squared differences 0.002495", out, fixed = TRUE)))
   expect_true(any(grepl("P(proportion < 0.05): asked 0.05, the prior gives 0.05024",
                         out, fixed = TRUE)))
 })
@@ -99,7 +101,7 @@ test_that("many experts in one call give one row each, in the order they first a
     alone <- beta_fit_quantiles(mine$x, mine$p)
     row <- prior_of(fits, who)
     expect_identical(c(row$shape1, row$shape2), c(alone$shape1, alone$shape2), label = who)
-    expect_identical(row$x, mine$x)
+    expect_identical(row$x, sort(mine$x))
     expect_identical(row$fitted, alone$fitted)
   }
   # The same through vectors and an expert argument, and with factor labels.
@@ -186,4 +188,55 @@ test_that("several fits print one line each with asked and achieved probabilitie
   expect_match(out[1], "^2 Beta priors fitted \\(mean\\)")
   expect_true(any(grepl("^ *Ann ", out)) && any(grepl("^ *Bo ", out)))
   expect_true(any(grepl("0.3:0.95/0.95", out, fixed = TRUE)))
+})
+
+test_that("names of the longest argument become the row names of several fits", {
+  fits <- beta_from_mode(c(low = 0.05, high = 0.15), 0.3, 0.95)
+  expect_identical(rownames(fits), c("low", "high"))
+  expect_identical(rownames(beta_from_mean(c(0.1, 0.2), 0.3, 0.95)), c("1", "2"))
+})
+
+test_that("the glue routines refuse malformed arguments instead of reading past them", {
+  ns <- asNamespace("betaplan")
+  cases <- list(
+    list(quote(.Call(ns$C_fit_mode_quantile, 0.1, c(0.3, 0.4), 0.9)),
+         "`x` must be a double vector of the common length"),
+    list(quote(.Call(ns$C_fit_mean_quantile, 1L, 0.3, 0.9)), "`centre` must be a double vector"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), 0.5, 2L)),
+         "`p` must be a double vector of the common length"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), c(0.2, 0.8), 3L)),
+         "`sizes` must add up to the number of statements"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), c(0.2, 0.8), NA_integer_)),
+         "`sizes` must be counts of statements"),
+    list(quote(.Call(ns$C_fit_quantile_statements, c(0.1, 0.3), c(0.2, 0.8), 2)),
+         "`sizes` must be an integer vector")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
+  }
+  # Groups of zero or one statement are answered, not read past: NaN shapes.
+  out <- .Call(ns$C_fit_quantile_statements, c(0.1, 0.3, 0.5), c(0.2, 0.8, 0.9),
+               c(0L, 1L, 2L))
+  expect_identical(is.nan(out$shape1), c(TRUE, TRUE, FALSE))
+  expect_identical(out$status[1:2], c(1L, 1L))
+})
+
+test_that("long batches of fits stop at a user interrupt", {
+  probe <- get("C_interrupt_probe", envir = asNamespace("betaplan"))
+  cases <- list(
+    list(quote(beta_from_mode(rep(0.1, 600), 0.3, 0.95)), 300),
+    list(quote(beta_from_mean(rep(0.1, 600), 0.3, 0.95)), 512),
+    list(quote(beta_fit_quantiles(rep(c(0.05, 0.3), 300), rep(c(0.05, 0.95), 300),
+                                  expert = rep(1:300, each = 2))), 256)
+  )
+  for (case in cases) {
+    .Call(probe, case[[2]])
+    outcome <- tryCatch({
+      eval(case[[1]])
+      "finished"
+    }, interrupt = function(e) "interrupted")
+    expect_identical(outcome, "interrupted", label = deparse1(case[[1]]))
+  }
+  .Call(probe, -1)
+  expect_identical(nrow(beta_from_mode(rep(0.1, 600), 0.3, 0.95)), 600L)
 })
