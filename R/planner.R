@@ -349,9 +349,12 @@ planner_set_text <- function(set) {
 
 planner_posterior_sentence <- function(post) {
   row <- post$row
-  sprintf(paste("With %s positives among %s tested, the prevalence lies in %s with posterior",
+  set <- post$set
+  where <- paste(sprintf("between %s and %s", format(signif(set[, 1L], 3)),
+                         format(signif(set[, 2L], 3))), collapse = " or ")
+  sprintf(paste("With %s positives among %s tested, the prevalence lies %s with posterior",
                 "probability %s (the highest-density set); its posterior mean is %s."),
-          format(row$positives), format(row$n), planner_set_text(post$set),
+          format(row$positives), format(row$n), where,
           format(signif(post$level, 6)), format(signif(planner_posterior_mean(post), 3)))
 }
 

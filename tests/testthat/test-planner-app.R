@@ -33,7 +33,7 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   post <- prevalence_posterior(12, n, prior = prior_statements, sensitivity = c(46, 6),
                                specificity = c(96, 6), level = 0.95)
   expect_match(planner_text(app, "#posterior_text"),
-               sprintf("With 12 positives among %d tested, the prevalence lies in %s", n,
+               sprintf("With 12 positives among %d tested, the prevalence lies between %s", n,
                        format(signif(post$lower[[1L]], 3))), fixed = TRUE)
   expect_match(planner_alt(app, "posterior_plot"), "shaded 95% highest-density set", fixed = TRUE)
 })
