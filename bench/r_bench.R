@@ -6,7 +6,9 @@
 # Prints the medians and the ratios against the native call: a single pair (Beta(13, 69),
 # content 0.95) and a batch of 1000 unimodal pairs with shapes log-uniform in [1.5, 1e4], for
 # both engines. "native" is one .C() call of the library's entry point on the same pairs, the
-# floor that no R wrapper can beat.
+# floor that no R wrapper can beat. Each comparison is run in 5 rounds of bench::mark; a
+# figure is the median over the rounds of the round's median, which evens out a shared
+# machine's drift during the run.
 library(betaplan)
 
 native <- get(".native", envir = asNamespace("betaplan"))
@@ -23,11 +25,18 @@ batch_a <- exp(runif(1000L, log(1.5), log(1e4)))
 batch_b <- exp(runif(1000L, log(1.5), log(1e4)))
 
 median_us <- function(m) as.numeric(m$median) * 1e6 # bench_time is in seconds
-report <- function(title, m) {
+rounds <- 5L
+# bench::mark over the named expressions, `rounds` times; the medians of the round medians.
+mark_rounds <- function(exprs, ...) {
+  per_round <- vapply(seq_len(rounds), function(r) {
+    median_us(do.call(bench::mark, c(exprs, list(check = FALSE, memory = FALSE, ...))))
+  }, numeric(length(exprs)))
+  stats::setNames(apply(per_round, 1L, stats::median), names(exprs))
+}
+report <- function(title, med) {
   cat("\n==", title, "==\n")
-  med <- median_us(m)
-  floor <- med[[1L]]
-  print(data.frame(expression = names(m$expression) %||% vapply(m$expression, deparse1, ""),
+  floor <- med[["native"]]
+  print(data.frame(expression = names(med),
                    median_us = signif(med, 4), ratio_to_native = signif(med / floor, 3),
                    over_native_us = signif(med - floor, 3)), row.names = FALSE)
 }
@@ -40,7 +49,7 @@ for (engine in names(entry)) {
   if (has_hdinterval) {
     single$hdinterval <- quote(HDInterval::hdi(qbeta, 0.95, shape1 = 13, shape2 = 69))
   }
-  m <- do.call(bench::mark, c(single, list(check = FALSE, min_iterations = 2000L, min_time = 2, memory = FALSE)))
+  m <- mark_rounds(single, min_iterations = 2000L, min_time = 0.5)
   report(sprintf("single pair, engine \"%s\" (target: hpd_beta <= 2 x native + 20 us)", engine), m)
 
   batch <- list(
@@ -52,7 +61,7 @@ for (engine in names(entry)) {
       HDInterval::hdi(qbeta, 0.95, shape1 = batch_a[[i]], shape2 = batch_b[[i]])
     }, numeric(2)))
   }
-  m <- do.call(bench::mark, c(batch, list(check = FALSE, min_iterations = 15L, min_time = 3, memory = FALSE)))
+  m <- mark_rounds(batch, min_iterations = 10L, min_time = 0.5)
   report(sprintf("1000 pairs, engine \"%s\" (target: hpd_beta within 10%% of native)", engine), m)
 }
 if (!has_hdinterval) cat("\nHDInterval is not installed: its column is left out.\n")

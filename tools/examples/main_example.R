@@ -38,12 +38,25 @@ section("A U-shaped belief: the highest-density set has two pieces")
 print(hpd_beta(0.5, 0.7, level = 0.9))
 
 dir.create(figures, showWarnings = FALSE, recursive = TRUE)
-grDevices::png(file.path(figures, "hpd-example.png"), width = 1100, height = 480, res = 120)
-plot(hpd_beta(c(13, 0.5), c(69, 0.7), level = c(0.95, 0.9)))
-invisible(grDevices::dev.off())
-grDevices::png(file.path(figures, "predictive-example.png"), width = 900, height = 520,
-               res = 120)
-plot(predictive)
-invisible(grDevices::dev.off())
-cat("\nwrote", file.path(figures, c("hpd-example.png", "predictive-example.png")), sep = "\n  ")
+written <- character()
+picture <- function(name, width, height, draw) {
+  file <- file.path(figures, name)
+  grDevices::png(file, width = width, height = height, res = 120)
+  draw()
+  invisible(grDevices::dev.off())
+  written <<- c(written, file)
+}
+picture("hpd-example.png", 1100, 480, function() {
+  plot(hpd_beta(c(13, 0.5), c(69, 0.7), level = c(0.95, 0.9)))
+})
+picture("predictive-example.png", 900, 520, function() plot(predictive, observed = 12))
+picture("prior-example.png", 900, 520, function() plot(prior))
+if (requireNamespace("ggplot2", quietly = TRUE)) {
+  # The posterior Beta(13, 69) of the first section, its 50%, 80% and 95% sets nested, beside
+  # the Beta(1, 1) prior it came from.
+  picture("autoplot-example.png", 900, 480, function() {
+    print(ggplot2::autoplot(hpd_beta(13, 69, level = c(0.5, 0.8, 0.95)), prior = c(1, 1)))
+  })
+}
+cat("\nwrote", written, sep = "\n  ")
 cat("\n")
