@@ -258,6 +258,24 @@ planner_sentence <- function(answer, target) {
   )
 }
 
+# The figures behind the sentence: the criterion at the n found and at n - 1, which fails.
+planner_detail <- function(answer, target) {
+  name <- toupper(target$criterion)
+  num <- function(v) format(signif(v, 4))
+  goal <- sprintf("target %s %s", if (target$criterion == "acc") ">=" else "<=",
+                  format(planner_goal(target)))
+  if (!answer$met) {
+    last <- answer$curve[nrow(answer$curve), ]
+    return(sprintf("%s at n = %d: %s (%s).", name, as.integer(last$n), num(last$value), goal))
+  }
+  before <- answer$curve$value[answer$curve$n == answer$n - 1]
+  text <- sprintf("%s at n = %d: %s (%s)", name, answer$n, num(answer$value), goal)
+  if (length(before) == 1L) {
+    text <- paste0(text, sprintf("; at n = %d: %s", answer$n - 1L, num(before)))
+  }
+  paste0(text, ".")
+}
+
 # ---- Reproducible code -------------------------------------------------------------------
 # The R code of the page's results. Every value is written by planner_literal() and every
 # choice is one of the fixed strings of this file, so nothing a user typed becomes code.

@@ -175,7 +175,7 @@ ui <- fluidPage(
     step_tab(
       "4. Answer", "answer",
       uiOutput("progress"),
-      div(`aria-live` = "polite", uiOutput("answer_sentence")),
+      div(`aria-live` = "polite", uiOutput("answer_sentence"), uiOutput("answer_stale")),
       fluidRow(column(6, plotOutput("curve_plot", height = "340px")),
                column(6, plotOutput("predictive_plot", height = "340px")))
     ),
@@ -447,8 +447,19 @@ server <- function(input, output, session) {
       return(NULL)
     }
     if (!is.null(a$error)) return(notice(a$error))
-    div(class = if (a$result$met) "answer" else "answer plateau", id = "answer_text",
-        planner$planner_sentence(a$result, a$inputs$target))
+    tagList(
+      div(class = if (a$result$met) "answer" else "answer plateau", id = "answer_text",
+          planner$planner_sentence(a$result, a$inputs$target)),
+      p(id = "answer_detail", planner$planner_detail(a$result, a$inputs$target))
+    )
+  })
+  output$answer_stale <- renderUI({
+    a <- result()
+    if (is.null(a)) return(NULL)
+    now <- list(prior = prior(), test = test(), target = target())
+    if (identical(now, a$inputs)) return(NULL)
+    notice(paste("The fields have changed since this answer was found: press \"Find the",
+                 "sample size\" again to bring it up to date."))
   })
   result <- reactive({
     a <- answer()

@@ -22,6 +22,10 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   expect_identical(app$get_value(input = "step"), "answer")
   expect_identical(planner_text(app, "#answer_text"),
                    sprintf("Testing %d people gives an expected 95%% interval no wider than 0.20.", n))
+  expect_match(planner_text(app, "#answer_detail"),
+               sprintf("ALC at n = %d: %s (target <= 0.2)", n, format(signif(expected$value, 4))),
+               fixed = TRUE)
+  expect_identical(planner_text(app, "#answer_stale"), "")
   expect_match(planner_alt(app, "curve_plot"), sprintf("The chosen n = %d is marked", n),
                fixed = TRUE)
   expect_match(planner_alt(app, "predictive_plot"), sprintf("among %d tested", n), fixed = TRUE)
@@ -36,6 +40,12 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
                sprintf("With 12 positives among %d tested, the prevalence lies between %s", n,
                        format(signif(post$lower[[1L]], 3))), fixed = TRUE)
   expect_match(planner_alt(app, "posterior_plot"), "shaded 95% highest-density set", fixed = TRUE)
+
+  # An answer whose fields have since changed says so.
+  planner_set(app, step = "target")
+  planner_set(app, width = 0.25)
+  expect_match(planner_text(app, "#answer_stale"), "The fields have changed since this answer",
+               fixed = TRUE)
 })
 
 test_that("a bad field says what is wrong next to it and nothing is computed", {

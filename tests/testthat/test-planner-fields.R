@@ -126,6 +126,20 @@ test_that("the sentence reads the sample size, the width and the level", {
                   "levels off")
 })
 
+test_that("the detail line gives the criterion at n and at n - 1", {
+  target <- list(criterion = "alc", width = 0.1, level = 0.95, worst = 0.95, max_n = 300)
+  curve <- data.frame(n = c(0, 1, 2, 4, 161, 162, 256), value = c(0.3, 0.29, 0.28, 0.26,
+                                                                  0.10024, 0.09997, 0.081))
+  found <- list(n = 162L, met = TRUE, value = 0.09997, curve = curve, limit = NA_real_)
+  expect_identical(ns$planner_detail(found, target),
+                   "ALC at n = 162: 0.09997 (target <= 0.1); at n = 161: 0.1002.")
+  acc <- modifyList(target, list(criterion = "acc"))
+  expect_match(ns$planner_detail(modifyList(found, list(n = 200L)), acc),
+               "^ACC at n = 200: 0.09997 \\(target >= 0.95\\)\\.$")
+  short <- list(n = NA_integer_, met = FALSE, value = 0.081, curve = curve, limit = 0.07)
+  expect_identical(ns$planner_detail(short, target), "ALC at n = 256: 0.081 (target <= 0.1).")
+})
+
 planner_state <- function(...) {
   modifyList(list(
     prior = list(how = "quantiles", x1 = 0.05, p1 = 0.05, x2 = 0.3, p2 = 0.95),
