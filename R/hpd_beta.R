@@ -22,10 +22,11 @@
 #' the two ends; `"logdensity"` (`Quenor.so`) iterates on the lower end with signed logarithms
 #' of densities and slopes. Both answer flat and monotone densities by the same closed forms
 #' and agree to within the tolerance elsewhere. The logit engine is the default because it is
-#' both more accurate and faster: on 1000 unimodal pairs its worst end error is 3.7e-15
-#' against 9.9e-11 for the log-density engine at the default tolerance, at about a third of the
-#' time per pair (23 against 67 microseconds), and it stays ahead at every tolerance from 1e-6
-#' to 1e-14.
+#' at least as accurate and much faster. Against 626 sets solved to 50 digits (small, huge
+#' and very unequal shapes, both modes), its worst end error at the default tolerance is
+#' 9.3e-11 against 9.9e-11 for the log-density engine, its median 5.6e-17 against 1.1e-16, and
+#' at `tol = 1e-14` 9.9e-15 against 1.2e-14; on 1000 unimodal pairs with shapes from 1.5 to
+#' 1e4 it takes about 18 microseconds a pair against 47.
 #'
 #' @section Vectorised arguments:
 #' `shape1`, `shape2` and `level` are recycled to a common length, with base R's warning when

@@ -44,7 +44,8 @@ print.betaplan_hpd <- function(x, digits = 4, ...) {
               if (nrow(x) == 1L) "" else "s", attr(x, "engine") %||% "logit"))
   lines <- format(x, digits = digits)
   if (length(lines)) {
-    if (!is.null(rn <- attr(x, "row.names")) && is.character(rn)) {
+    rn <- attr(x, "row.names")
+    if (is.character(rn) && !identical(rn, as.character(seq_along(rn)))) {
       lines <- paste0(formatC(rn, width = -max(nchar(rn))), " ", lines)
     }
     cat(paste0("  ", lines), sep = "\n")

@@ -8,14 +8,19 @@
 \description{
 \itemize{
 \item \code{\link[=hpd_beta]{hpd_beta()}}: highest-density intervals (or two-piece sets) of Beta distributions, for
-a probability content or a length, with print and plot methods;
+a probability content or a length, with print, plot and \code{autoplot} methods;
 \item \code{\link[=prevalence_posterior]{prevalence_posterior()}}: the Beta posterior of a prevalence and its interval;
-\item \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}: a Beta prior from two quantile statements; \code{\link[=beta_quantile]{beta_quantile()}};
+\item \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}: a Beta prior from two quantile statements, with print, plot and
+\code{autoplot} methods; \code{\link[=beta_quantile]{beta_quantile()}};
 \item \code{\link[=positives_predictive]{positives_predictive()}}: the predictive distribution of the number of positive results
 of an imperfect test, with summary and plot methods.
 }
 }
 \details{
+The vectorised functions follow R's d/p/q conventions: recycling with base R's warning,
+\code{NA} passed through, \code{NaN} with one warning for invalid values, names kept. The
+\code{autoplot()} methods need the suggested package ggplot2.
+
 The numerical work is done by four shared libraries built with the package and loaded
 when it is: \code{Quenor} and \code{Lirbanet} (the two engines of \code{\link[=hpd_beta]{hpd_beta()}}), \code{vantrel} (the
 predictive distribution) and \code{Dorvane} (the quantile fits).

@@ -32,11 +32,20 @@ negatives.
 }
 \details{
 The work grows with the cube of \code{n}: about a second for \code{n = 1000}, and a minute or two at
-the largest \code{n} the library accepts, \code{\link[=max_sample_size]{max_sample_size()}} (5000). The library computes the
-whole distribution in one call that cannot be split without changing its results, so R
-can check for an interrupt only before and after it; a call expected to take more than
-about ten seconds says so in a message first.
+the largest \code{n} the library accepts, \code{\link[=max_sample_size]{max_sample_size()}} (5000).
 }
+\section{Interrupts}{
+
+The library computes the whole distribution in one native call, which cannot be split
+without changing its results and which cannot itself look for an interrupt. On Unix-alikes,
+a call expected to take more than about a second (\code{n} of 1000 or more) therefore runs in a
+forked copy of the R session (\code{\link[parallel:mcparallel]{parallel::mcparallel()}}) while the session waits for it in
+short steps: an interrupt (Ctrl-C, Esc) or a time limit stops the wait at once and ends
+the copy. The result is the same doubles as a direct call. Elsewhere, and for smaller \code{n},
+the call is made directly; a direct call expected to take more than ten seconds says so in
+a message first.
+}
+
 \section{Accuracy}{
 
 Each probability is a sum of terms whose exponents are sums of log-gamma values that

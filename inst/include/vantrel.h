@@ -36,8 +36,8 @@ extern "C" {
  * log-gamma function and exp make of them (NaN or infinities in predictive).
  *
  * Accuracy: each term's exponent is a sum of log-gamma values that largely cancel, so the
- * relative error of an entry grows with the size of those values; see the README for the
- * measured accuracy by prior concentration. */
+ * relative error of an entry grows with the size of those values; see
+ * docs/accuracy-and-speed.md for the measured accuracy by prior concentration. */
 BETAPLAN_API void Vantrel(const int* sampleSize, const double* priorAlpha, const double* priorBeta,
                           double* predictive);
 
