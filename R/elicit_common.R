@@ -31,6 +31,11 @@ check_expert <- function(expert, n) {
 # Recycles to the longest length as doubles, with base R's warning when the lengths are not
 # multiples.
 elicit_recycle <- function(...) {
+  args <- list(...)
+  lens <- lengths(args)
+  if (all(lens == lens[[1L]])) {
+    return(lapply(args, as.double))
+  }
   warn_recycling(...)
   lapply(recycle(...), as.double)
 }
@@ -56,12 +61,16 @@ warn_rows <- function(rows, reason) {
 # and the status. `kind` is "mode", "mean" or "least squares"; `method` the phrase print shows.
 new_elicited_prior <- function(kind, shape1, shape2, x, p, centre = NA_real_,
                                sum_of_squares = NA_real_, status = "fitted") {
-  o <- order(x)
+  if (anyNA(x) || is.unsorted(x)) {
+    o <- order(x)
+    x <- x[o]
+    p <- p[o]
+  }
   method <- switch(kind,
-    mode = sprintf("the mode %s and %s", format(signif(centre, 4)), statements_phrase(length(x))),
-    mean = sprintf("the mean %s and %s", format(signif(centre, 4)), statements_phrase(length(x))),
+    mode = sprintf("the mode %.4g and %s", centre, statements_phrase(length(x))),
+    mean = sprintf("the mean %.4g and %s", centre, statements_phrase(length(x))),
     sprintf("%s by least squares", statements_phrase(length(x))))
-  prior <- new_prior(shape1, shape2, x[o], p[o], method = method, kind = kind,
+  prior <- new_prior(shape1, shape2, x, p, method = method, kind = kind,
                      mode = if (kind == "mode") centre else NA_real_,
                      mean = if (kind == "mean") centre else NA_real_,
                      sum_of_squares = sum_of_squares, status = status)

@@ -63,19 +63,26 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
   if (is.null(expert) && length(x) < 2L) {
     stop_arg("x", "at least two quantile statements")
   }
-  group <- if (is.null(expert)) rep(1L, length(x)) else match(expert, unique(expert))
-  labels <- if (is.null(expert)) NULL else unique(expert)
-  order <- order(group, x)
-  x <- x[order]
-  p <- p[order]
-  group <- group[order]
-  sizes <- tabulate(group, nbins = max(c(group, 0L)))
-  groups <- rep(seq_along(sizes), sizes)
-  na <- vapply(seq_along(sizes), function(g) anyNA(x[groups == g]) || anyNA(p[groups == g]),
-               NA)
-  invalid <- !na & vapply(seq_along(sizes), function(g) {
-    !all(open_unit_or_na(x[groups == g]) & open_unit_or_na(p[groups == g]))
-  }, NA)
+  if (is.null(expert)) {
+    labels <- NULL
+    sizes <- length(x)
+    groups <- rep(1L, sizes)
+    na <- anyNA(x) || anyNA(p)
+    invalid <- !na && !all(open_unit_or_na(x) & open_unit_or_na(p))
+  } else {
+    # The statements of each expert together, sorted by quantile, experts in the order they
+    # first appear.
+    labels <- unique(expert)
+    group <- match(expert, labels)
+    order <- order(group, x)
+    x <- x[order]
+    p <- p[order]
+    sizes <- tabulate(group, nbins = length(labels))
+    groups <- group[order]
+    ok <- open_unit_or_na(x) & open_unit_or_na(p)
+    na <- as.logical(rowsum(as.integer(is.na(x) | is.na(p)), groups, reorder = FALSE)[, 1L])
+    invalid <- !na & as.logical(rowsum(as.integer(!ok), groups, reorder = FALSE)[, 1L])
+  }
   too_few <- !na & !invalid & sizes < 2L
   fit <- .Call(C_fit_quantile_statements, x, p, as.integer(sizes))
   status <- .fit_status[fit$status + 1L]

@@ -49,6 +49,7 @@ MODE = [
     ("concentrated", 0.6, 0.601, 0.75),
     ("lower_tail_statement", 0.25, 0.1, 0.02),
     ("two_roots_in_the_dip", 0.95, 0.99, 0.98),
+    ("two_roots_within_one_scan_step", 0.9, 0.99, 0.9873),
     ("unattainable_probability_below_x", 0.1, 0.3, 0.2),
     ("unattainable_wrong_side", 0.9, 0.8, 0.9),
     ("unattainable_at_the_mode", 0.3, 0.3, 0.6),

@@ -20,10 +20,15 @@ constexpr double kMaxShape = 1e10;
 constexpr double kRangeMargin = 2.0;
 
 // Step of the scan of log k that locates the root of a mode or mean fit, and the scan's cap
-// (the range spans 41.4 in log k, so 42 steps cover it). A step of 1 (a factor e in k)
-// separates the two roots of every dip that is deeper than about 1e-3 in probability.
+// (the range spans 41.4 in log k, so 42 steps cover it). A step of 1 (a factor e in k) leaves
+// the two roots of a dip on one step only for probabilities within about 5e-4 of the dip's
+// bottom (measured on dips of mode fits near 1), which the golden-section refinement catches.
 constexpr double kLogScanStep = 1.0;
 constexpr int kMaxScanSteps = 64;
+
+// Steps of the golden-section search for the bottom of a dip, over two scan steps of log k:
+// each shrinks the interval by 0.618, so 80 steps reach rounding level.
+constexpr int kMaxGoldenSteps = 80;
 
 // Evaluations allowed to the bracketed root search on the log concentration: Brent's method
 // narrows the bracket to rounding level within about 60 evaluations even when it bisects on

@@ -240,3 +240,30 @@ test_that("long batches of fits stop at a user interrupt", {
   .Call(probe, -1)
   expect_identical(nrow(beta_from_mode(rep(0.1, 600), 0.3, 0.95)), 600L)
 })
+
+test_that("several fits are drawn together, to files, with graphics arguments passed on", {
+  fits <- suppressWarnings(beta_from_mode(c(0.05, 0.1, 0.1), x = 0.3, p = c(0.95, 0.9, 0.2),
+                                          expert = c("Ann", "Bo", "Di")))
+  file <- tempfile(fileext = ".png")
+  on.exit(unlink(file))
+  grDevices::png(file)
+  expect_message(plot(fits, main = "Experts", xlim = c(0, 0.6), ylim = c(0, 8)),
+                 "not drawn, no fitted shapes: Di")
+  grDevices::dev.off()
+  expect_gt(file.size(file), 0)
+  # Each expert's curve peaks at the stated mode.
+  curves <- suppressMessages(betaplan:::priors_curves(fits))
+  peaks <- vapply(split(curves, curves$expert), function(d) d$x[which.max(d$y)], 0)
+  expect_near(unname(peaks), c(0.05, 0.1), 2e-3)
+  single <- prior_of(fits, "Ann")
+  grDevices::png(file)
+  expect_no_error(plot(single))
+  grDevices::dev.off()
+  skip_if_not_installed("ggplot2")
+  figure <- suppressMessages(ggplot2::autoplot(fits))
+  expect_s3_class(figure, "ggplot")
+  expect_identical(levels(figure$data$expert), c("Ann", "Bo"))
+  expect_s3_class(ggplot2::autoplot(single), "ggplot")
+  none <- suppressWarnings(beta_from_mode(c(0.1, 0.1), 0.3, 0.2))
+  expect_error(plot(none), "none of the fits has shapes to draw")
+})
