@@ -25,6 +25,11 @@ static const R_CallMethodDef callEntries[] = {
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},
     {"C_fit_quantile_statements", (DL_FUNC)&C_fit_quantile_statements, 3},
+    /* the prevalence posterior */
+    {"C_posterior_weights", (DL_FUNC)&C_posterior_weights, 5},
+    {"C_posterior_set", (DL_FUNC)&C_posterior_set, 4},
+    {"C_posterior_values", (DL_FUNC)&C_posterior_values, 5},
+    {"C_posterior_max_n", (DL_FUNC)&C_posterior_max_n, 0},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_betaplan(DllInfo* dll) {
