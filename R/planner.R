@@ -73,12 +73,13 @@ planner_rule_sample_size <- function(imperfect) {
 }
 
 # A rule comparing a field with another one: `ok(value, other)` must hold. Applies only once
-# both are numbers; a bad `other` is reported at its own field.
-planner_rule_against <- function(other, ok, message) {
+# both are numbers and the other passes its own rule `valid`; a bad `other` is reported at its
+# own field.
+planner_rule_against <- function(other, ok, message, valid = function(value) NULL) {
   function(value) {
     v <- planner_number(value)
     w <- planner_number(other())
-    if (!is.na(v) && !is.na(w) && !ok(v, w)) message else NULL
+    if (!is.na(v) && !is.na(w) && is.null(valid(w)) && !ok(v, w)) message else NULL
   }
 }
 

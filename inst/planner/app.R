@@ -29,7 +29,8 @@ prior_fields <- function(prefix, what, defaults, ways) {
   )
   tagList(
     radioButtons(paste0(prefix, "_how"), sprintf("How do you know the %s?", what),
-                 choices = stats::setNames(ways, labels[ways]), selected = ways[[1L]]),
+                 choices = stats::setNames(ways, labels[ways]), selected = ways[[1L]],
+                 width = "100%"),
     if ("study" %in% ways) conditionalPanel(
       sprintf("input.%s_how == 'study'", prefix),
       fluidRow(
@@ -125,7 +126,8 @@ ui <- fluidPage(
       "2. Test", "test",
       radioButtons("test_how", "Is the diagnostic test perfect?",
                    c("Perfect: every result is right" = "perfect",
-                     "Imperfect: sensitivity and specificity are uncertain" = "imperfect")),
+                     "Imperfect: sensitivity and specificity are uncertain" = "imperfect"),
+                   width = "100%"),
       conditionalPanel(
         "input.test_how == 'imperfect'",
         fluidRow(
@@ -160,7 +162,8 @@ ui <- fluidPage(
           radioButtons("criterion", "What must the study achieve?",
                        c("Average length (ALC): the interval is narrow enough on average" = "alc",
                          "Average coverage (ACC): an interval of the given width holds enough probability on average" = "acc",
-                         "Worst outcome (WOC): the interval is narrow enough in most outcomes" = "woc")),
+                         "Worst outcome (WOC): the interval is narrow enough in most outcomes" = "woc"),
+                       width = "100%"),
           number_field("width", "Width of the interval", 0.10, 0.01, 0, 1),
           number_field("level", "Level: probability content of the interval", 0.95, 0.01, 0, 1),
           conditionalPanel("input.criterion == 'woc'",
@@ -223,10 +226,11 @@ server <- function(input, output, session) {
     for (id in ids("x1", "p1", "x2", "p2")) q$add_rule(id, planner$planner_rule_open_unit)
     q$add_rule(ids("x2"), planner$planner_rule_against(
       function() input[[ids("x1")]], function(v, w) v > w,
-      "Must be larger than the first value."))
+      "Must be larger than the first value.", planner$planner_rule_open_unit))
     q$add_rule(ids("p2"), planner$planner_rule_against(
       function() input[[ids("p1")]], function(v, w) v > w,
-      "Must be larger than the first probability: a larger value has more below it."))
+      "Must be larger than the first probability: a larger value has more below it.",
+      planner$planner_rule_open_unit))
     group$add_validator(q)
     m <- validator(function() how_is("mode"))
     for (id in ids("mode", "mx", "mp")) m$add_rule(id, planner$planner_rule_open_unit)
@@ -239,7 +243,8 @@ server <- function(input, output, session) {
     st$add_rule(ids("x"), planner$planner_rule_count(0, planner$planner_limits$max_count))
     st$add_rule(ids("x"), planner$planner_rule_against(
       function() input[[ids("n")]], function(v, w) v <= w,
-      "Cannot be more than the number tested."))
+      "Cannot be more than the number tested.",
+      planner$planner_rule_count(1, planner$planner_limits$max_count)))
     group$add_validator(st)
     group
   }

@@ -65,6 +65,9 @@ test_that("field checks pass good values and name what is wrong with bad ones", 
   expect_identical(larger(0.2)(0.1), "too small")
   expect_null(larger(NA)(0.1))
   expect_null(larger(0.2)("x"))
+  # ... and until the other field passes its own check: its message is enough.
+  guarded <- ns$planner_rule_against(function() 1.5, `>`, "too small", ns$planner_rule_open_unit)
+  expect_null(guarded(0.3))
 })
 
 test_that("priors come from statements, shapes or a validation study", {
