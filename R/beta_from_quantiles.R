@@ -123,8 +123,9 @@ print.betaplan_prior <- function(x, digits = 4, ...) {
 #' with the package. With the defaults, the same values as [stats::qbeta()].
 #'
 #' The library computes lower-tail quantiles of probabilities. An upper-tail probability
-#' (`lower.tail = FALSE`) or a log-probability (`log.p = TRUE`) is turned into one without
-#' losing its accuracy: there, a lower-tail probability above one half is answered through the
+#' (`lower.tail = FALSE`) or a log-probability (`log.p = TRUE`) is turned into one by the
+#' package's glue without losing its accuracy: there, a lower-tail probability above one half
+#' is answered through the
 #' mirrored distribution, x = 1 - Q(1 - p; `shape2`, `shape1`), with 1 - p computed exactly
 #' (from a log-probability by `-expm1()`), so that probabilities near 0 and near 1 in either
 #' tail keep their digits; results are exact to about 1e-16 in absolute terms.
@@ -174,27 +175,7 @@ beta_quantile <- function(p, shape1, shape2, lower.tail = TRUE, log.p = FALSE) {
     })
   }
   if (any(valid)) {
-    v <- v[valid]
-    a <- a[valid]
-    b <- b[valid]
-    if (lower.tail && !log.p) {
-      out[valid] <- native_quantile(v, a, b)
-    } else {
-      # The probability in the stated tail and its complement, both to full accuracy.
-      here <- if (log.p) exp(v) else v
-      other <- if (log.p) -expm1(v) else 1 - v
-      lower <- if (lower.tail) here else other
-      upper <- if (lower.tail) other else here
-      mirrored <- lower > 0.5
-      q <- numeric(length(v))
-      if (any(!mirrored)) {
-        q[!mirrored] <- native_quantile(lower[!mirrored], a[!mirrored], b[!mirrored])
-      }
-      if (any(mirrored)) {
-        q[mirrored] <- 1 - native_quantile(upper[mirrored], b[mirrored], a[mirrored])
-      }
-      out[valid] <- q
-    }
+    out[valid] <- native_quantile(v[valid], a[valid], b[valid], lower.tail, log.p)
   }
   if (length(p) == length(out) && !is.null(names(p))) names(out) <- names(p)
   out

@@ -119,7 +119,14 @@ plot_hpd_panel <- function(row, col, dots) {
   if (is.na(row$lower) || is.na(a) || is.na(b)) {
     graphics::plot.new()
     graphics::title(main = dots$main %||% title)
-    graphics::text(0.5, 0.5, "no highest-density set")
+    reason <- if (!is.na(row$class)) {
+      "the search did not converge"
+    } else if (is.nan(row$lower)) {
+      "invalid shape or level"
+    } else {
+      "missing shape or level"
+    }
+    graphics::text(0.5, 0.5, paste0("no highest-density set:\n", reason))
     return(invisible())
   }
   xlim <- dots$xlim %||% default_xlim(row)

@@ -61,6 +61,6 @@ native_second_shape <- function(x1, x2, p1, p2, shape1) {
   .Call(C_second_shape, .native$second_shape, x1, x2, p1, p2, shape1)
 }
 
-native_quantile <- function(p, shape1, shape2) {
-  .Call(C_beta_quantile, .native$quantile, p, shape1, shape2)
+native_quantile <- function(p, shape1, shape2, lower_tail = TRUE, log_p = FALSE) {
+  .Call(C_beta_quantile, .native$quantile, p, shape1, shape2, lower_tail, log_p)
 }

@@ -64,7 +64,8 @@ prior_feedback <- function(prior, xlim = NULL) {
   if (a < 1 || b < 1) {
     top <- min(top, 3 * stats::median(finite))
   }
-  top <- 1.25 * top
+  # Head room for one line of label per statement.
+  top <- (1.15 + 0.09 * max(1L, length(stated))) * top
   ys <- pmin(ys, 2 * top)
   breaks <- c(xlim[1L], sort(stated[stated > xlim[1L] & stated < xlim[2L]]), xlim[2L])
   region <- findInterval(xs, breaks, rightmost.closed = TRUE, left.open = TRUE)
@@ -84,13 +85,12 @@ prior_feedback <- function(prior, xlim = NULL) {
     if (hi > lo) stats::qbeta(mean(stats::pbeta(c(lo, hi), a, b)), a, b) else centre[k]
   }, 0)
   height <- pmin(stats::dbeta(mid, a, b), top) * 0.45
-  masses <- data.frame(x = mid, y = pmax(height, 0.06 * top),
-                       label = sprintf("%s", format(signif(mass, 3))))
+  num <- function(v) vapply(v, function(u) format(signif(u, 4)), "")
+  masses <- data.frame(x = mid, y = pmax(height, 0.06 * top), label = num(mass))
   masses <- masses[mid >= xlim[1L] & mid <= xlim[2L], , drop = FALSE]
-  num <- function(v) format(signif(v, 4))
   statements <- data.frame(
     x = stated,
-    y = top * (0.97 - 0.11 * (seq_along(stated) - 1L) %% 2L),
+    y = top * (0.97 - 0.075 * (seq_along(stated) - 1L)),
     # Labels run away from the nearer edge of the figure.
     hjust = ifelse(stated > mean(xlim), 1.02, -0.02),
     label = if (length(stated)) {

@@ -24,8 +24,9 @@ with the package. With the defaults, the same values as \code{\link[stats:Beta]{
 }
 \details{
 The library computes lower-tail quantiles of probabilities. An upper-tail probability
-(\code{lower.tail = FALSE}) or a log-probability (\code{log.p = TRUE}) is turned into one without
-losing its accuracy: there, a lower-tail probability above one half is answered through the
+(\code{lower.tail = FALSE}) or a log-probability (\code{log.p = TRUE}) is turned into one by the
+package's glue without losing its accuracy: there, a lower-tail probability above one half
+is answered through the
 mirrored distribution, x = 1 - Q(1 - p; \code{shape2}, \code{shape1}), with 1 - p computed exactly
 (from a log-probability by \code{-expm1()}), so that probabilities near 0 and near 1 in either
 tail keep their digits; results are exact to about 1e-16 in absolute terms.

@@ -9,6 +9,7 @@
 #include "glue.h"
 
 #include <R.h>
+#include <math.h>
 #include <R_ext/Rdynload.h>
 
 #include "Dorvane.h"
@@ -73,16 +74,37 @@ SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SE
   return result;
 }
 
-SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta) {
+/* Quantiles for a probability in either tail, given or as its logarithm. The library computes
+ * lower-tail quantiles; the probability in the stated tail and its complement are formed to
+ * full accuracy (1 - p is exact for p in [0.5, 1]; from a logarithm by exp and -expm1), and a
+ * lower-tail probability above one half is answered through the mirrored distribution,
+ * x = 1 - Q(1 - p; beta, alpha), so that probabilities near 0 and near 1 in either tail keep
+ * their digits. Lower tails of plain probabilities go to the library unchanged. */
+SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta, SEXP lowerTail,
+                     SEXP logP) {
   QuantileFn fn = (QuantileFn)checked_address(address);
   SEXP args[] = {probability, alpha, beta};
   const double* x[3];
   const R_xlen_t n = checked_doubles(3, args, x);
+  if (TYPEOF(lowerTail) != LGLSXP || XLENGTH(lowerTail) != 1 || LOGICAL(lowerTail)[0] == NA_LOGICAL)
+    error("`lowerTail` must be TRUE or FALSE");
+  if (TYPEOF(logP) != LGLSXP || XLENGTH(logP) != 1 || LOGICAL(logP)[0] == NA_LOGICAL)
+    error("`logP` must be TRUE or FALSE");
+  const int lower = LOGICAL(lowerTail)[0], logScale = LOGICAL(logP)[0];
   SEXP result = PROTECT(allocVector(REALSXP, n));
   double* out = REAL(result);
   for (R_xlen_t i = 0; i < n; ++i) {
     INTERRUPT_BETWEEN_BLOCKS(i);
-    out[i] = fn(x[0][i], x[1][i], x[2][i]);
+    const double v = x[0][i], a = x[1][i], b = x[2][i];
+    if (lower && !logScale) {
+      out[i] = fn(v, a, b);
+      continue;
+    }
+    const double here = logScale ? exp(v) : v;
+    const double other = logScale ? -expm1(v) : 1 - v;
+    const double lowerProb = lower ? here : other;
+    const double upperProb = lower ? other : here;
+    out[i] = lowerProb > 0.5 ? 1 - fn(upperProb, b, a) : fn(lowerProb, a, b);
   }
   UNPROTECT(1);
   return result;

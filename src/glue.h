@@ -13,7 +13,8 @@ extern "C" {
 SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2);
 SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2,
                     SEXP alpha);
-SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta);
+SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta, SEXP lowerTail,
+                     SEXP logP);
 SEXP C_max_sample_size(void);
 
 /* Highest-density sets through an interval library's entry point (glue_interval.cpp). */

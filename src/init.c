@@ -14,7 +14,7 @@ SEXP C_planning_max_n(SEXP perfect);
 static const R_CallMethodDef callEntries[] = {
     {"C_first_shape", (DL_FUNC)&C_first_shape, 5},
     {"C_second_shape", (DL_FUNC)&C_second_shape, 6},
-    {"C_beta_quantile", (DL_FUNC)&C_beta_quantile, 4},
+    {"C_beta_quantile", (DL_FUNC)&C_beta_quantile, 6},
     {"C_hpd_beta", (DL_FUNC)&C_hpd_beta, 8},
     {"C_interrupt_probe", (DL_FUNC)&C_interrupt_probe, 1},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},

@@ -208,9 +208,11 @@ test_that("the typed glue routines refuse what would crash them", {
   address <- get(".native", envir = ns)$quantile
   first <- get(".native", envir = ns)$first_shape
   cases <- list(
-    list(quote(.Call(ns$C_beta_quantile, NULL, 0.5, 2, 3)), "`address` must be the address"),
-    list(quote(.Call(ns$C_beta_quantile, address, 0.5, 2L, 3)), "argument 2 must be a double vector"),
-    list(quote(.Call(ns$C_beta_quantile, address, c(0.5, 0.6), 2, 3)), "argument 2 must be a double vector of the length"),
+    list(quote(.Call(ns$C_beta_quantile, NULL, 0.5, 2, 3, TRUE, FALSE)), "`address` must be the address"),
+    list(quote(.Call(ns$C_beta_quantile, address, 0.5, 2L, 3, TRUE, FALSE)), "argument 2 must be a double vector"),
+    list(quote(.Call(ns$C_beta_quantile, address, c(0.5, 0.6), 2, 3, TRUE, FALSE)), "argument 2 must be a double vector of the length"),
+    list(quote(.Call(ns$C_beta_quantile, address, 0.5, 2, 3, NA, FALSE)), "`lowerTail` must be TRUE or FALSE"),
+    list(quote(.Call(ns$C_beta_quantile, address, 0.5, 2, 3, TRUE, 1)), "`logP` must be TRUE or FALSE"),
     list(quote(.Call(ns$C_first_shape, first, 0.05, 0.3, 0.05, "0.95")), "argument 4 must be a double vector"),
     list(quote(.Call(ns$C_second_shape, "x", 0.05, 0.3, 0.05, 0.95, 3)), "`address` must be the address"),
     list(quote(.Call(ns$C_hpd_beta, 1, 2, 3, 0.5, FALSE, 1e-10, "probability", "logit")), "`entry` must be the address"),
@@ -223,7 +225,7 @@ test_that("the typed glue routines refuse what would crash them", {
   for (case in cases) {
     expect_error(eval(case[[1]]), case[[2]], label = deparse1(case[[1]]))
   }
-  expect_identical(.Call(ns$C_beta_quantile, address, 0.25, 2, 1), 0.5)
+  expect_identical(.Call(ns$C_beta_quantile, address, 0.25, 2, 1, TRUE, FALSE), 0.5)
 })
 
 test_that("beta_quantile() takes upper tails and log-probabilities as qbeta() does", {

@@ -113,7 +113,7 @@ test_that("the fitted prior's figure marks each statement with its achieved prob
     prior <- beta_from_quantiles(case[[1]], case[[2]])
     fb <- prior_feedback(prior)
     expect_identical(fb$statements$x, case[[1]])
-    expect_true(all(mapply(grepl, sprintf("asked %s,", format(signif(case[[2]], 4))),
+    expect_true(all(mapply(grepl, sprintf("asked %s,", case[[2]]),
                            fb$statements$label, fixed = TRUE)))
     # The probabilities of the regions between the statements add up to 1.
     expect_equal(sum(as.numeric(fb$masses$label)), 1, tolerance = 0.01)
