@@ -36,7 +36,8 @@
 #'   frame), a data frame of class `betaplan_priors` with one row per fit: `expert`,
 #'   `method`, `shape1`, `shape2`, `mode`, `mean`, list columns `x`, `p` and `fitted`,
 #'   `sum_of_squares` (NA for these exact fits), `max_error` (the largest
-#'   `|fitted - p|`) and `status`, with the names of the longest argument as row names;
+#'   `|fitted - p|`) and `status`, with the names of the longest argument as row names (and
+#'   as `expert` labels when `expert` is not given);
 #'   [prior_of()] takes one row out as a prior. Elements with
 #'   `NA` give `NA` shapes; invalid values (outside the open unit interval) and statements
 #'   that no Beta distribution of the kind honours give `NaN` shapes, with one warning each.
@@ -104,7 +105,9 @@ line_fits <- function(method, data, centre, x, p, expert) {
     return(new_elicited_prior(method, shape1, shape2, args[[2L]], args[[3L]], args[[1L]],
                               status = status))
   }
+  rows <- row_names(n, centre, x, p)
+  # Names of the arguments label the fits when no expert labels are given.
+  if (is.null(expert) && is.character(rows)) expert <- rows
   new_priors(expert, method, shape1, shape2, args[[1L]], as.list(args[[2L]]),
-             as.list(args[[3L]]), as.list(fitted), rep(NA_real_, n), status,
-             row.names = row_names(n, centre, x, p))
+             as.list(args[[3L]]), as.list(fitted), rep(NA_real_, n), status, row.names = rows)
 }

@@ -28,7 +28,8 @@ and \code{p}, \code{fitted = pbeta(x, shape1, shape2)} and \code{method}), with 
 frame), a data frame of class \code{betaplan_priors} with one row per fit: \code{expert},
 \code{method}, \code{shape1}, \code{shape2}, \code{mode}, \code{mean}, list columns \code{x}, \code{p} and \code{fitted},
 \code{sum_of_squares} (NA for these exact fits), \code{max_error} (the largest
-\verb{|fitted - p|}) and \code{status}, with the names of the longest argument as row names;
+\verb{|fitted - p|}) and \code{status}, with the names of the longest argument as row names (and
+as \code{expert} labels when \code{expert} is not given);
 \code{\link[=prior_of]{prior_of()}} takes one row out as a prior. Elements with
 \code{NA} give \code{NA} shapes; invalid values (outside the open unit interval) and statements
 that no Beta distribution of the kind honours give \code{NaN} shapes, with one warning each.

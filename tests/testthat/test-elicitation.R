@@ -193,6 +193,8 @@ test_that("several fits print one line each with asked and achieved probabilitie
 test_that("names of the longest argument become the row names of several fits", {
   fits <- beta_from_mode(c(low = 0.05, high = 0.15), 0.3, 0.95)
   expect_identical(rownames(fits), c("low", "high"))
+  expect_identical(fits$expert, c("low", "high"))
+  expect_identical(prior_of(fits, "high")$mode, 0.15)
   expect_identical(rownames(beta_from_mean(c(0.1, 0.2), 0.3, 0.95)), c("1", "2"))
 })
 
