@@ -8,4 +8,11 @@
 SEXP C_call_by_value(SEXP address, SEXP args);
 SEXP C_max_sample_size(void);
 
+/* The prevalence posterior (glue_posterior.cpp). */
+SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity,
+                         SEXP specificity);
+SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength);
+SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail);
+SEXP C_posterior_max_n(void);
+
 #endif

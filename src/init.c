@@ -13,6 +13,11 @@ SEXP C_planning_max_n(SEXP perfect);
 static const R_CallMethodDef callEntries[] = {
     {"C_call_by_value", (DL_FUNC)&C_call_by_value, 2},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
+    /* the prevalence posterior */
+    {"C_posterior_weights", (DL_FUNC)&C_posterior_weights, 5},
+    {"C_posterior_set", (DL_FUNC)&C_posterior_set, 4},
+    {"C_posterior_values", (DL_FUNC)&C_posterior_values, 5},
+    {"C_posterior_max_n", (DL_FUNC)&C_posterior_max_n, 0},
     /* Sample-size planning. */
     {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 4},
     {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},

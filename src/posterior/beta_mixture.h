@@ -9,9 +9,9 @@
 // component down (no cancellation), and the densities are dbeta = p d_k / x. The d_k are
 // computed from the k where they are largest outward, so the anchor never underflows.
 //
-// The mixture keeps the contiguous range of components [first, last] outside which the
-// weights sum to at most kDroppedMass; droppedMass() is that sum, a bound on the error of
-// every distribution value computed from the kept components.
+// The mixture leaves out only its outermost components whose weights sum to at most
+// kDroppedMass (droppedMass() is that sum); each evaluation then stops walking once the
+// components left cannot change a sum by 2^-60 of it, so tails keep their relative accuracy.
 #ifndef BETAPLAN_POSTERIOR_BETA_MIXTURE_H
 #define BETAPLAN_POSTERIOR_BETA_MIXTURE_H
 
@@ -56,6 +56,15 @@ class BetaMixture {
   double sd() const;
 
  private:
+  struct Evaluation {
+    double density;
+    double slope;
+    double lower;  // P(X <= x), when asked for
+    double upper;  // P(X > x), when asked for
+  };
+  // Everything at one x in (0, 1) from one walk over the components.
+  Evaluation evaluate(double x, bool wantCdf) const;
+
   BetaShapes prior_;
   int n_;
   bool valid_;
@@ -63,7 +72,14 @@ class BetaMixture {
   int first_;
   int last_;
   double dropped_;
+  double kept_ = 0.0;          // sum of the kept weights
+  std::vector<double> ratio_;  // p_k / q_k, k = first..last
+  std::vector<double> below_;  // w_first + ... + w_k
+  std::vector<double> above_;  // w_(k+1) + ... + w_last
 };
+
+// Splits a bracket [lo, hi] within [0, 1] (geometrically near the ends).
+double splitBracket(double lo, double hi);
 
 }  // namespace betaplan::posterior
 

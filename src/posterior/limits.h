@@ -18,10 +18,12 @@ constexpr int kMaxTableSize = 5000;
 // kFlushBelow * (n + 2) of the largest term; see mixture_weights.h for the bound on weights.
 constexpr double kFlushBelow = 0x1p-1000;
 
-// The mixture keeps the smallest contiguous range of components k whose weights outside it
-// sum to at most this; the dropped mass bounds the error of every distribution value and of
-// every content, and is reported with the mixture.
-constexpr double kDroppedMass = 1e-15;
+// The mixture leaves out its outermost components while their weights sum to at most this
+// (weights that small are not resolved; see mixture_weights.h). Every other component is
+// kept: an evaluation walks outward from the component that matters most at x and stops
+// once what is left is below 2^-60 of each sum (see beta_mixture.cpp), which keeps the
+// relative accuracy of far tails at the cost of a walk of a few sqrt(n) components.
+constexpr double kDroppedMass = 1e-300;
 
 // Caps of the safeguarded searches; on reaching one the search returns its best bracket
 // midpoint with Status::capReached.
