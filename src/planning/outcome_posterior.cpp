@@ -2,13 +2,14 @@
 // every end inside (0, 1) equals the set's density level, and at an end at 0 or 1 it is at
 // least that level. The mixture is searched in the orientation whose mean is at most 1/2;
 // a set that fails the check there is searched in the other orientation, and when both fail
-// a single-peaked posterior is answered by plain bisection (below); anything else gets NaN,
-// which makes its criteria NaN rather than wrong.
+// the set is found by plain bisection (below), slower but with no step that can leave its
+// bracket.
 //
 // The orientation matters for the search of the falling side of a posterior whose mode is
 // at or above 1/2 and whose density vanishes at 1: there a bracket [mode, 1] can be split at
 // 1 itself, and the set then runs to 1. Reflecting puts the mode below 1/2, except for a
-// posterior whose mode is 1/2 itself (a symmetric outcome), which the bisection answers.
+// posterior whose mode is 1/2 itself (a symmetric outcome) and for two-peaked posteriors
+// with a peak on either side, which the bisection answers.
 #include "planning/outcome_posterior.h"
 
 #include <algorithm>
@@ -52,93 +53,150 @@ bool isLevelSet(const posterior::BetaMixture& m, const posterior::DensitySet& se
   return true;
 }
 
-// The fallback: for a density with one peak, the set {f >= h} is [l(h), u(h)], each end
-// found by bisection on f - h on its side of the mode, and h by bisection on log h until
-// the content is within kContentTolerance of the level.
-constexpr int kGridPoints = 1000;
+// The fallback. The density's turning points are bracketed on a grid even in logit(x)
+// (kGridPoints points over logit -kGridLogitRange .. kGridLogitRange, dense enough to
+// resolve a posterior peak of a few thousand subjects anywhere in (0, 1)) and refined by
+// bisection on the sign of the slope, which cuts [0, 1] into segments where the density is
+// monotone. For a density level h each segment holds at most one end of {f >= h}, found by
+// bisection, and h is found by bisection on log h until the content is within
+// kContentTolerance of the level.
+constexpr int kGridPoints = 4000;
+constexpr double kGridLogitRange = 36.0;
 constexpr int kMaxBisections = 200;
 constexpr double kContentTolerance = 1e-13;
 
-// The mode of a density with one peak, or NaN when the grid shows more than one.
-double singleMode(const posterior::BetaMixture& m) {
-  std::vector<double> f(kGridPoints + 1);
-  int top = 0;
+// The density, with its one-sided limit at an end where the mixture gives NaN.
+double densityAt(const posterior::BetaMixture& m, double x) {
+  const double f = m.density(x);
+  if (!std::isnan(f)) {
+    return f;
+  }
+  return m.density(x <= 0.0 ? 0x1p-1074 : 1.0 - 0x1p-53);
+}
+
+struct Segment {
+  double from, to;
+  double densityFrom, densityTo;
+};
+
+std::vector<Segment> monotoneSegments(const posterior::BetaMixture& m) {
+  std::vector<double> cuts{0.0};
+  double previousX = 0.0;
+  int previousSign = 0;
   for (int i = 0; i <= kGridPoints; ++i) {
-    f[i] = m.density(static_cast<double>(i) / kGridPoints);
-    if (f[i] > f[top]) {
-      top = i;
+    const double z = -kGridLogitRange + 2 * kGridLogitRange * i / kGridPoints;
+    const double x = 1 / (1 + std::exp(-z));
+    const double slope = m.densityWithSlope(x).slope;
+    if (!(slope != 0.0) || std::isnan(slope)) {
+      continue;
     }
-  }
-  for (int i = 0; i < kGridPoints; ++i) {
-    if (i < top ? f[i] > f[i + 1] : f[i] < f[i + 1]) {
-      return kNaN;
+    const int sign = slope > 0 ? 1 : -1;
+    if (previousSign != 0 && sign != previousSign) {
+      double lo = previousX;
+      double hi = x;
+      for (int step = 0; step < kMaxBisections; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid == lo || mid == hi) {
+          break;
+        }
+        if ((m.densityWithSlope(mid).slope > 0) == (previousSign > 0)) {
+          lo = mid;
+        } else {
+          hi = mid;
+        }
+      }
+      cuts.push_back(0.5 * (lo + hi));
     }
+    previousSign = sign;
+    previousX = x;
   }
-  double lo = static_cast<double>(std::max(top - 1, 0)) / kGridPoints;
-  double hi = static_cast<double>(std::min(top + 1, kGridPoints)) / kGridPoints;
-  for (int step = 0; step < kMaxBisections && hi - lo > 1e-15; ++step) {
+  cuts.push_back(1.0);
+  std::vector<Segment> segments;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    segments.push_back({cuts[i], cuts[i + 1], densityAt(m, cuts[i]), densityAt(m, cuts[i + 1])});
+  }
+  return segments;
+}
+
+// Where the density crosses h within a monotone segment whose ends lie on either side.
+double crossingIn(const posterior::BetaMixture& m, const Segment& s, double h) {
+  const bool rising = s.densityTo > s.densityFrom;
+  double lo = s.from;
+  double hi = s.to;
+  for (int step = 0; step < kMaxBisections; ++step) {
     const double mid = 0.5 * (lo + hi);
-    if (m.densityWithSlope(mid).slope > 0) {
-      lo = mid;
-    } else {
+    if (mid == lo || mid == hi) {
+      break;
+    }
+    if ((densityAt(m, mid) >= h) == rising) {
       hi = mid;
+    } else {
+      lo = mid;
     }
   }
   return 0.5 * (lo + hi);
 }
 
-// Where f crosses h between a (f(a) < h) and b (f(b) >= h), by bisection.
-double crossingBetween(const posterior::BetaMixture& m, double a, double b, double h) {
-  for (int step = 0; step < kMaxBisections; ++step) {
-    const double mid = 0.5 * (a + b);
-    if (mid == a || mid == b) {
-      break;
+// Total length and content of {f >= h}.
+Ends lengthAndContent(const posterior::BetaMixture& m, const std::vector<Segment>& segments,
+                      double h) {
+  double length = 0.0;
+  double content = 0.0;
+  for (const Segment& s : segments) {
+    const bool inFrom = s.densityFrom >= h;
+    const bool inTo = s.densityTo >= h;
+    double lower = s.from;
+    double upper = s.to;
+    if (!inFrom && !inTo) {
+      continue;
     }
-    if (m.density(mid) >= h) {
-      b = mid;
-    } else {
-      a = mid;
+    if (inFrom != inTo) {
+      const double x = crossingIn(m, s, h);
+      (inFrom ? upper : lower) = x;
     }
+    length += upper - lower;
+    content += m.cdf(upper) - m.cdf(lower);
   }
-  return 0.5 * (a + b);
+  return {length, content};
 }
 
-double bisectedLength(const posterior::BetaMixture& m, double level) {
-  const double mode = singleMode(m);
-  if (std::isnan(mode)) {
+}  // namespace
+
+double bisectedHighestDensityLength(const posterior::BetaMixture& m, double level) {
+  const std::vector<Segment> segments = monotoneSegments(m);
+  double top = 0.0;
+  for (const Segment& s : segments) {
+    for (double f : {s.densityFrom, s.densityTo}) {
+      if (std::isfinite(f)) {
+        top = std::max(top, f);
+      }
+    }
+  }
+  if (!(top > 0.0)) {
     return kNaN;
   }
-  const double top = m.density(mode);
-  double logHigh = std::log(top);  // content 0
+  double logHigh = std::log(top);  // content at most that of the top alone
   double logLow = logHigh - 1;     // lowered until the content exceeds the level
-  const auto ends = [&](double logH) {
-    const double h = std::exp(logH);
-    const double l = m.density(0.0) >= h ? 0.0 : crossingBetween(m, 0.0, mode, h);
-    const double u = m.density(1.0) >= h ? 1.0 : crossingBetween(m, 1.0, mode, h);
-    return Ends{l, u};
-  };
-  const auto content = [&](Ends e) { return m.cdf(e.upper) - m.cdf(e.lower); };
-  for (int step = 0; step < kMaxBisections && content(ends(logLow)) < level; ++step) {
+  for (int step = 0;
+       step < kMaxBisections && lengthAndContent(m, segments, std::exp(logLow)).upper < level;
+       ++step) {
     logLow = logHigh - 2 * (logHigh - logLow);
   }
-  Ends e = ends(logLow);
+  Ends result = lengthAndContent(m, segments, std::exp(logLow));
   for (int step = 0; step < kMaxBisections; ++step) {
     const double mid = 0.5 * (logLow + logHigh);
-    e = ends(mid);
-    const double c = content(e);
-    if (std::fabs(c - level) <= kContentTolerance) {
+    result = lengthAndContent(m, segments, std::exp(mid));
+    if (std::fabs(result.upper - level) <= kContentTolerance) {
       break;
     }
-    if (c > level) {
+    if (result.upper > level) {
       logLow = mid;
     } else {
       logHigh = mid;
     }
   }
-  return e.upper - e.lower;
+  return result.lower;
 }
-
-}  // namespace
 
 OutcomePosterior::OutcomePosterior(posterior::BetaShapes prior, int n,
                                    const std::vector<double>& weight)
@@ -155,7 +213,7 @@ double OutcomePosterior::highestDensityLength(double level) const {
       return set.length;
     }
   }
-  return mixture_.valid() ? bisectedLength(mixture_, level) : kNaN;
+  return mixture_.valid() ? bisectedHighestDensityLength(mixture_, level) : kNaN;
 }
 
 double OutcomePosterior::bestIntervalContent(double width) const {

@@ -25,6 +25,11 @@ class OutcomePosterior {
   bool reflect_;
 };
 
+// Total length of {f >= h} of content `level`, by bisection alone: on the sign of the slope
+// for the turning points, on f - h for each end, on log h for the content. The fallback for
+// sets that fail their check; slower than the posterior core's search.
+double bisectedHighestDensityLength(const posterior::BetaMixture& mixture, double level);
+
 }  // namespace betaplan::planning
 
 #endif
