@@ -13,13 +13,17 @@
 #include <cstddef>
 #include <new>
 
+#include "planning/imperfect_test.h"
 #include "planning/limits.h"
 #include "planning/perfect_test.h"
 
 namespace {
 
-// Outcomes searched between two interrupt checks: about 5 ms of work.
-constexpr std::size_t kOutcomesPerBlock = 256;
+// Outcomes searched between two interrupt checks: a few milliseconds of work. A perfect
+// test's outcome is one Beta set (about 20 microseconds); an imperfect test's is a set of a
+// mixture of up to n + 1 components (up to a millisecond or so).
+constexpr std::size_t kPerfectOutcomesPerBlock = 256;
+constexpr std::size_t kImperfectOutcomesPerBlock = 8;
 
 void checkInterrupt(void*) {
   R_CheckUserInterrupt();
@@ -31,13 +35,13 @@ bool interruptPending() {
 
 // Runs an evaluation block by block; false when the user interrupted it.
 template <class Evaluation>
-bool evaluateInBlocks(Evaluation& evaluation) {
+bool evaluateInBlocks(Evaluation& evaluation, std::size_t block) {
   const std::size_t count = evaluation.outcomeCount();
-  for (std::size_t begin = 0; begin < count; begin += kOutcomesPerBlock) {
+  for (std::size_t begin = 0; begin < count; begin += block) {
     if (interruptPending()) {
       return false;
     }
-    const std::size_t end = begin + kOutcomesPerBlock < count ? begin + kOutcomesPerBlock : count;
+    const std::size_t end = begin + block < count ? begin + block : count;
     evaluation.evaluate(begin, end);
   }
   return true;
@@ -59,7 +63,21 @@ bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
 bool perfectTest(int n, const double* prevalence, const betaplan::planning::CriteriaRequest& r,
                  double* out) {
   betaplan::planning::PerfectTestEvaluation evaluation(n, prevalence[0], prevalence[1], r);
-  return evaluateInBlocks(evaluation) && fillResult(evaluation.finish(), out);
+  return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock) &&
+         fillResult(evaluation.finish(), out);
+}
+
+// The joint table is built in the constructor, before the first interrupt check.
+bool imperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
+                   double* out) {
+  const betaplan::posterior::StudyModel model{
+      n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
+  betaplan::planning::ImperfectTestEvaluation evaluation(model, r);
+  if (!evaluation.valid()) {
+    return fillResult(evaluation.finish(), out);
+  }
+  return evaluateInBlocks(evaluation, kImperfectOutcomesPerBlock) &&
+         fillResult(evaluation.finish(), out);
 }
 
 }  // namespace
@@ -81,11 +99,10 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
   const int size = INTEGER(n)[0];
   const double* shapes = REAL(priors);
   const bool perfect = ISNAN(shapes[2]);
-  if (perfect && size > betaplan::planning::kMaxPerfectSampleSize)
-    Rf_error("`n` is above the largest sample size of the method, %d",
-             betaplan::planning::kMaxPerfectSampleSize);
-  if (!perfect)
-    Rf_error("an imperfect test is not available in this build");
+  const int limit = perfect ? betaplan::planning::kMaxPerfectSampleSize
+                            : betaplan::planning::kMaxImperfectSampleSize;
+  if (size > limit)
+    Rf_error("`n` is above the largest sample size of the method, %d", limit);
 
   betaplan::planning::CriteriaRequest request;
   request.level = REAL(targets)[0];
@@ -98,7 +115,8 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfectTest(size, shapes, request, REAL(result));
+    done = perfect ? perfectTest(size, shapes, request, REAL(result))
+                   : imperfectTest(size, shapes, request, REAL(result));
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "planning/criteria.h"
+#include "planning/imperfect_test.h"
 #include "planning/perfect_test.h"
 #include "test_support.h"
 
@@ -76,6 +77,35 @@ TEST(CriteriaReference, PerfectTest) {
     ++checked;
   }
   EXPECT_GT(checked, 0) << "no perfect-test rows in sample_size_criteria.csv";
+}
+
+TEST(CriteriaReference, ImperfectTest) {
+  const std::vector<CriteriaReference> rows = readCriteriaReference();
+  int checked = 0;
+  for (const CriteriaReference& r : rows) {
+    if (r.perfect()) {
+      continue;
+    }
+    const posterior::StudyModel model{r.n,
+                                      {r.prevalence[0], r.prevalence[1]},
+                                      false,
+                                      {r.sensitivity[0], r.sensitivity[1]},
+                                      {r.specificity[0], r.specificity[1]}};
+    expectCriteria(imperfectTestCriteria(model, requestOf(r)), r);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no imperfect-test rows in sample_size_criteria.csv";
+}
+
+// A perfect test is the imperfect model's limit Se = Sp = 1; a test known to be almost
+// perfect gives almost the same criteria.
+TEST(ImperfectTestCriteria, NearlyPerfectTestApproachesThePerfectOne) {
+  const CriteriaRequest request;
+  const CriteriaValues perfect = perfectTestCriteria(30, 2.0, 8.0, request);
+  const posterior::StudyModel model{30, {2.0, 8.0}, false, {1e6, 1.0}, {1e6, 1.0}};
+  const CriteriaValues nearly = imperfectTestCriteria(model, request);
+  EXPECT_NEAR(nearly.alc, perfect.alc, 1e-3);
+  EXPECT_NEAR(nearly.acc, perfect.acc, 1e-3);
 }
 
 }  // namespace
