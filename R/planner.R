@@ -29,6 +29,8 @@ planner_choice <- function(value, choices) {
   NA_character_
 }
 
+planner_count_text <- function(v) format(v, scientific = FALSE, big.mark = ",")
+
 # ---- Checks of single fields -------------------------------------------------------------
 # Each returns NULL for a usable value and otherwise the message shown next to the field, in
 # the form shinyvalidate's rules use.
@@ -46,7 +48,7 @@ planner_rule_worst <- function(value) {
 planner_rule_shape <- function(value) {
   v <- planner_number(value)
   if (is.na(v) || v <= 0 || v > planner_limits$max_shape) {
-    sprintf("Enter a positive number, at most %s.", format(planner_limits$max_shape))
+    sprintf("Enter a positive number, at most %s.", planner_count_text(planner_limits$max_shape))
   } else {
     NULL
   }
@@ -56,7 +58,8 @@ planner_rule_count <- function(lowest, highest) {
   function(value) {
     v <- planner_number(value)
     if (is.na(v) || v != round(v) || v < lowest || v > highest) {
-      sprintf("Enter a whole number from %s to %s.", format(lowest), format(highest))
+      sprintf("Enter a whole number from %s to %s.", planner_count_text(lowest),
+              planner_count_text(highest))
     } else {
       NULL
     }
@@ -141,13 +144,18 @@ planner_vector <- function(x) {
   if (length(x) == 1L) x else paste0("c(", paste(x, collapse = ", "), ")")
 }
 
+# Numbers for reading, each with its own digits (format() of a vector pads them to the same).
+planner_num <- function(v, digits = 3) {
+  vapply(v, function(u) format(signif(u, digits)), "")
+}
+
 # Widths as people write them: 0.1 as "0.10", finer ones with the digits they need.
 planner_width_text <- function(width) {
-  if (abs(round(width, 2) - width) < 1e-12) sprintf("%.2f", width) else format(signif(width, 6))
+  if (abs(round(width, 2) - width) < 1e-12) sprintf("%.2f", width) else planner_num(width, 6)
 }
 
 planner_percent <- function(level) {
-  paste0(format(signif(100 * level, 6)), "%")
+  paste0(planner_num(100 * level, 6), "%")
 }
 
 # ---- The package calls behind each step ---------------------------------------------------
@@ -198,28 +206,15 @@ planner_predictive <- function(n, prior, sensitivity, specificity) {
   data.frame(positives = pred$positives, probability = pred$probability)
 }
 
-# The posterior after the study: list(row, density, set, level, imperfect), where `row` is
-# the package's one-row result, `density` the posterior density as a function of the
-# prevalence, and `set` a two-column matrix of the pieces of the highest-density set.
+# The posterior after the study: list(row, set, level, object), where `row` is the package's
+# one-row result, `set` a two-column matrix of the pieces of the highest-density set and
+# `object` the package's result, whose plot the page shows.
 planner_posterior <- function(positives, n, prior, sensitivity, specificity, level) {
   post <- prevalence_posterior(positives, n, prior = prior, sensitivity = sensitivity,
                                specificity = specificity, level = level)
-  row <- as.data.frame(post)[1L, , drop = FALSE]
-  list(row = row, density = planner_posterior_density(post), set = planner_set(row),
-       level = level, imperfect = !is.null(sensitivity))
-}
-
-planner_posterior_density <- function(post) {
-  function(x) stats::dbeta(x, post$shape1[[1L]], post$shape2[[1L]])
-}
-
-# The pieces of a highest-density set as rows of a matrix (from, to).
-planner_set <- function(row) {
-  if (row$pieces == 2L) {
-    rbind(c(0, row$lower), c(row$upper, 1))
-  } else {
-    cbind(row$lower, row$upper)
-  }
+  set <- posterior_set(post)
+  list(row = as.data.frame(post)[1L, , drop = FALSE],
+       set = cbind(as.double(set$lower), as.double(set$upper)), level = level, object = post)
 }
 
 # ---- Sentences -------------------------------------------------------------------------
@@ -227,7 +222,7 @@ planner_set <- function(row) {
 planner_sentence <- function(answer, target) {
   lvl <- planner_percent(target$level)
   width <- planner_width_text(target$width)
-  num <- function(v) format(signif(v, 3))
+  num <- function(v) planner_num(v, 3)
   if (!answer$met) {
     what <- switch(target$criterion,
       alc = sprintf("the expected width of the %s interval", lvl),
@@ -262,7 +257,7 @@ planner_sentence <- function(answer, target) {
 # The figures behind the sentence: the criterion at the n found and at n - 1, which fails.
 planner_detail <- function(answer, target) {
   name <- toupper(target$criterion)
-  num <- function(v) format(signif(v, 4))
+  num <- function(v) planner_num(v, 4)
   goal <- sprintf("target %s %s", if (target$criterion == "acc") ">=" else "<=",
                   format(planner_goal(target)))
   if (!answer$met) {
@@ -362,30 +357,26 @@ planner_code <- function(state) {
 }
 
 planner_set_text <- function(set) {
-  pieces <- sprintf("%s to %s", format(signif(set[, 1L], 3)), format(signif(set[, 2L], 3)))
+  pieces <- sprintf("%s to %s", planner_num(set[, 1L], 3), planner_num(set[, 2L], 3))
   paste(pieces, collapse = " and ")
 }
 
 planner_posterior_sentence <- function(post) {
   row <- post$row
   set <- post$set
-  where <- paste(sprintf("between %s and %s", format(signif(set[, 1L], 3)),
-                         format(signif(set[, 2L], 3))), collapse = " or ")
+  where <- paste(sprintf("between %s and %s", planner_num(set[, 1L], 3),
+                         planner_num(set[, 2L], 3)), collapse = " or ")
   sprintf(paste("With %s positives among %s tested, the prevalence lies %s with posterior",
                 "probability %s (the highest-density set); its posterior mean is %s."),
           format(row$positives), format(row$n), where,
-          format(signif(post$level, 6)), format(signif(planner_posterior_mean(post), 3)))
-}
-
-planner_posterior_mean <- function(post) {
-  if (!is.null(post$row$mean)) post$row$mean else post$row$shape1 / (post$row$shape1 + post$row$shape2)
+          planner_num(post$level, 6), planner_num(post$row$mean, 3))
 }
 
 planner_posterior_table <- function(post) {
   row <- post$row
   data.frame(Positives = format(row$positives), Tested = format(row$n),
-             Mean = format(signif(planner_posterior_mean(post), 4)),
+             Mean = planner_num(row$mean, 4), SD = planner_num(row$sd, 4),
              `Highest-density set` = planner_set_text(post$set),
-             Length = format(signif(sum(post$set[, 2L] - post$set[, 1L]), 4)),
-             Content = format(signif(row$content, 6)), check.names = FALSE)
+             Length = planner_num(sum(post$set[, 2L] - post$set[, 1L]), 4),
+             Content = planner_num(row$content, 6), check.names = FALSE)
 }

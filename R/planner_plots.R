@@ -22,11 +22,11 @@ planner_plot_prior <- function(fit, main = "Prior of the prevalence") {
   if (length(fit$x) > 0L) {
     graphics::abline(v = fit$x, col = planner_palette$mark, lty = 2, lwd = 1.5)
     graphics::text(fit$x, 1.05 * top,
-                   sprintf("P(below %s) = %s", format(signif(fit$x, 3)),
-                           format(signif(fit$fitted, 3))),
+                   sprintf("P(below %s) = %s", planner_num(fit$x, 3),
+                           planner_num(fit$fitted, 3)),
                    pos = 4, cex = 0.8, col = planner_palette$mark, xpd = TRUE)
   }
-  graphics::mtext(sprintf("Beta(%s, %s)", format(signif(a, 4)), format(signif(b, 4))),
+  graphics::mtext(sprintf("Beta(%s, %s)", planner_num(a, 4), planner_num(b, 4)),
                   side = 3, line = 0.2, cex = 0.85)
 }
 
@@ -35,13 +35,13 @@ planner_alt_prior <- function(fit) {
   b <- fit$shape2
   text <- sprintf(paste("Density of the Beta(%s, %s) prior of the prevalence: mean %s,",
                         "95%% of its weight between %s and %s."),
-                  format(signif(a, 4)), format(signif(b, 4)), format(signif(a / (a + b), 3)),
-                  format(signif(stats::qbeta(0.025, a, b), 3)),
-                  format(signif(stats::qbeta(0.975, a, b), 3)))
+                  planner_num(a, 4), planner_num(b, 4), planner_num(a / (a + b), 3),
+                  planner_num(stats::qbeta(0.025, a, b), 3),
+                  planner_num(stats::qbeta(0.975, a, b), 3))
   if (length(fit$x) > 0L) {
     text <- paste(text, paste(sprintf("Dashed line at %s, below which the prior puts %s.",
-                                      format(signif(fit$x, 3)),
-                                      format(signif(fit$fitted, 3))), collapse = " "))
+                                      planner_num(fit$x, 3),
+                                      planner_num(fit$fitted, 3)), collapse = " "))
   }
   text
 }
@@ -62,8 +62,8 @@ planner_plot_tests <- function(sensitivity, specificity) {
 
 planner_alt_tests <- function(sensitivity, specificity) {
   describe <- function(name, s) {
-    sprintf("%s Beta(%s, %s), mean %s", name, format(signif(s[[1L]], 4)),
-            format(signif(s[[2L]], 4)), format(signif(s[[1L]] / sum(s), 3)))
+    sprintf("%s Beta(%s, %s), mean %s", name, planner_num(s[[1L]], 4),
+            planner_num(s[[2L]], 4), planner_num(s[[1L]] / sum(s), 3))
   }
   paste0("Densities of the test's priors: ", describe("sensitivity", sensitivity), "; ",
          describe("specificity", specificity), ".")
@@ -73,7 +73,7 @@ planner_criterion_label <- function(criterion, target) {
   switch(criterion,
     alc = sprintf("average length of the %s set", planner_percent(target$level)),
     acc = sprintf("average content of the best interval of width %s",
-                  format(signif(target$width, 6))),
+                  planner_num(target$width, 6)),
     woc = sprintf("length of the %s set at the %s worst outcome",
                   planner_percent(target$level), planner_percent(target$worst))
   )
@@ -93,15 +93,15 @@ planner_alt_curve <- function(answer, target) {
   text <- sprintf(paste("Line chart of the %s against the number tested, from n = %d to %d,",
                         "falling from %s to %s; dashed line at the target %s."),
                   planner_criterion_label(target$criterion, target), min(curve$n),
-                  max(curve$n), format(signif(curve$value[1L], 3)),
-                  format(signif(curve$value[nrow(curve)], 3)), format(planner_goal(target)))
+                  max(curve$n), planner_num(curve$value[1L], 3),
+                  planner_num(curve$value[nrow(curve)], 3), format(planner_goal(target)))
   if (!is.na(answer$limit)) {
-    text <- paste(text, sprintf("It levels off near %s.", format(signif(answer$limit, 3))))
+    text <- paste(text, sprintf("It levels off near %s.", planner_num(answer$limit, 3)))
   }
   if (target$criterion == "acc") text <- sub("falling", "rising", text)
   if (answer$met) {
     paste(text, sprintf("The chosen n = %d is marked, where the value is %s.", answer$n,
-                        format(signif(answer$value, 3))))
+                        planner_num(answer$value, 3)))
   } else {
     paste(text, "No n reaches the target.")
   }
@@ -127,35 +127,14 @@ planner_alt_predictive <- function(pred, n) {
   if (is.na(upper)) upper <- n
   sprintf(paste("Bar chart of the probability of each number of positive results among %d",
                 "tested: mean %s, most probable %d, 95%% of the probability from %d to %d."),
-          n, format(signif(mean, 3)), pred$positives[which.max(pred$probability)], lower,
+          n, planner_num(mean, 3), pred$positives[which.max(pred$probability)], lower,
           upper)
 }
 
-planner_plot_posterior <- function(post, prior_fit) {
-  set <- post$set
-  lo <- max(0, min(set[, 1L]) - 0.5 * sum(set[, 2L] - set[, 1L]))
-  hi <- min(1, max(set[, 2L]) + 0.5 * sum(set[, 2L] - set[, 1L]))
-  grid <- sort(unique(c(seq(lo, hi, length.out = 501L), set)))
-  density <- post$density(grid)
-  prior <- if (is.null(prior_fit)) NULL else stats::dbeta(grid, prior_fit$shape1, prior_fit$shape2)
-  finite <- density[is.finite(density)]
-  top <- max(stats::quantile(finite, 0.995, names = FALSE), 1e-8)
-  graphics::plot(grid, pmin(density, 1.5 * top), type = "n", ylim = c(0, 1.1 * top),
-                 yaxs = "i", xlab = "prevalence", ylab = "density",
-                 main = "Posterior of the prevalence")
-  for (i in seq_len(nrow(set))) {
-    inside <- grid >= set[i, 1L] & grid <= set[i, 2L]
-    graphics::polygon(c(set[i, 1L], grid[inside], set[i, 2L]),
-                      c(0, pmin(density[inside], 1.5 * top), 0),
-                      col = planner_palette$fill, border = NA)
-  }
-  graphics::lines(grid, pmin(density, 1.5 * top), lwd = 2, col = planner_palette$line)
-  if (!is.null(prior)) graphics::lines(grid, pmin(prior, 1.5 * top), lty = 2,
-                                       col = planner_palette$grey)
-  graphics::legend("topright", c("posterior", "prior", sprintf("%s set", planner_percent(post$level))),
-                   lty = c(1, 2, NA), lwd = c(2, 1, NA), pch = c(NA, NA, 15),
-                   col = c(planner_palette$line, planner_palette$grey, planner_palette$fill),
-                   pt.cex = 2, bty = "n")
+# The posterior is drawn by its own plot method (prior dashed, the set shaded), as the R code
+# draws it.
+planner_plot_posterior <- function(post) {
+  graphics::plot(post$object)
 }
 
 planner_alt_posterior <- function(post) {

@@ -215,7 +215,7 @@ posterior_study <- function(object, study) {
 #' qposterior(c(0.025, 0.975), post)            # a central 95% interval
 dposterior <- function(x, object, study = 1) {
   s <- posterior_study(object, study)
-  check_numeric(x, "x")
+  check_numeric(x, "x", "a numeric vector")
   out <- rep(0, length(x))
   inside <- is.na(x) | (x >= 0 & x <= 1)
   out[inside] <- native_posterior_values(s$prior, s$weights, x[inside], 0L, TRUE)
@@ -226,7 +226,7 @@ dposterior <- function(x, object, study = 1) {
 #' @export
 pposterior <- function(q, object, study = 1, lower.tail = TRUE) {
   s <- posterior_study(object, study)
-  check_numeric(q, "q")
+  check_numeric(q, "q", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
   clamped <- ifelse(is.na(q), q, pmin(pmax(q, 0), 1))
   keep_names(native_posterior_values(s$prior, s$weights, clamped, 1L, lower.tail), q)
@@ -236,7 +236,7 @@ pposterior <- function(q, object, study = 1, lower.tail = TRUE) {
 #' @export
 qposterior <- function(p, object, study = 1, lower.tail = TRUE) {
   s <- posterior_study(object, study)
-  check_numeric(p, "p")
+  check_numeric(p, "p", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
   bad <- !is.na(p) & (p < 0 | p > 1)
   if (any(bad)) {
@@ -245,12 +245,6 @@ qposterior <- function(p, object, study = 1, lower.tail = TRUE) {
   out <- rep(NaN, length(p))
   out[!bad] <- native_posterior_values(s$prior, s$weights, p[!bad], 2L, lower.tail)
   keep_names(out, p)
-}
-
-check_numeric <- function(x, name) {
-  if (!numeric_or_na(x)) {
-    stop_arg(name, "a numeric vector")
-  }
 }
 
 check_flag <- function(x, name) {

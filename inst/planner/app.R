@@ -305,9 +305,9 @@ server <- function(input, output, session) {
     if (is.character(p$fit)) return(notice(paste("No Beta prior fits these statements:", p$fit)))
     fit <- p$fit
     p(sprintf("The fitted prior is Beta(%s, %s), with mean %s and median %s.",
-              format(signif(fit$shape1, 4)), format(signif(fit$shape2, 4)),
-              format(signif(fit$shape1 / (fit$shape1 + fit$shape2), 3)),
-              format(signif(stats::qbeta(0.5, fit$shape1, fit$shape2), 3))))
+              planner$planner_num(fit$shape1, 4), planner$planner_num(fit$shape2, 4),
+              planner$planner_num(fit$shape1 / (fit$shape1 + fit$shape2), 3),
+              planner$planner_num(stats::qbeta(0.5, fit$shape1, fit$shape2), 3)))
   })
   output$prior_plot <- renderPlot({
     fit <- prior_fit()
@@ -320,9 +320,9 @@ server <- function(input, output, session) {
   output$prior_table <- renderTable({
     fit <- prior_fit()
     req(fit, length(fit$x) > 0L)
-    data.frame(Statement = sprintf("prevalence below %s", format(fit$x)),
-               `You said` = format(fit$p),
-               `The prior gives` = format(signif(fit$fitted, 4)), check.names = FALSE)
+    data.frame(Statement = sprintf("prevalence below %s", planner$planner_num(fit$x, 6)),
+               `You said` = planner$planner_num(fit$p, 6),
+               `The prior gives` = planner$planner_num(fit$fitted, 4), check.names = FALSE)
   }, caption = "Probabilities the fitted prior gives your statements")
 
   test <- reactive({
@@ -356,11 +356,11 @@ server <- function(input, output, session) {
       c(f$shape1, f$shape2, f$shape1 / (f$shape1 + f$shape2),
         stats::qbeta(c(0.025, 0.975), f$shape1, f$shape2))
     })
-    data.frame(` ` = names(rows), shape1 = format(signif(sapply(rows, `[`, 1), 4)),
-               shape2 = format(signif(sapply(rows, `[`, 2), 4)),
-               mean = format(signif(sapply(rows, `[`, 3), 3)),
-               `95% interval` = sprintf("%s to %s", format(signif(sapply(rows, `[`, 4), 3)),
-                                        format(signif(sapply(rows, `[`, 5), 3))),
+    data.frame(` ` = names(rows), shape1 = planner$planner_num(sapply(rows, `[`, 1), 4),
+               shape2 = planner$planner_num(sapply(rows, `[`, 2), 4),
+               mean = planner$planner_num(sapply(rows, `[`, 3), 3),
+               `95% interval` = sprintf("%s to %s", planner$planner_num(sapply(rows, `[`, 4), 3),
+                                        planner$planner_num(sapply(rows, `[`, 5), 3)),
                check.names = FALSE)
   }, caption = "Beta priors of the test")
   test_shapes <- function(t) {
@@ -525,7 +525,7 @@ server <- function(input, output, session) {
   output$posterior_plot <- renderPlot({
     p <- posterior_ok()
     req(p)
-    planner$planner_plot_posterior(p, prior_fit())
+    planner$planner_plot_posterior(p)
   }, alt = reactive({
     p <- posterior_ok()
     if (is.null(p)) "No posterior yet." else planner$planner_alt_posterior(p)

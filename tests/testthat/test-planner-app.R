@@ -44,6 +44,7 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   # An answer whose fields have since changed says so.
   planner_set(app, step = "target")
   planner_set(app, width = 0.25)
+  planner_set(app, step = "answer")
   expect_match(planner_text(app, "#answer_stale"), "The fields have changed since this answer",
                fixed = TRUE)
 })

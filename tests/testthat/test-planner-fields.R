@@ -143,6 +143,29 @@ test_that("the detail line gives the criterion at n and at n - 1", {
   expect_identical(ns$planner_detail(short, target), "ALC at n = 256: 0.081 (target <= 0.1).")
 })
 
+test_that("the posterior step reads the package's posterior and names every piece of its set", {
+  post <- ns$planner_posterior(12, 80, beta_from_quantiles(c(0.05, 0.3), c(0.05, 0.95)),
+                               c(46, 6), c(96, 6), 0.9)
+  direct <- prevalence_posterior(12, 80, prior = beta_from_quantiles(c(0.05, 0.3), c(0.05, 0.95)),
+                                 sensitivity = c(46, 6), specificity = c(96, 6), level = 0.9)
+  expect_identical(post$set, cbind(direct$lower, direct$upper))
+  expect_identical(post$row$mean, direct$mean)
+  expect_match(ns$planner_posterior_sentence(post),
+               sprintf("lies between %s and %s with posterior probability 0.9",
+                       format(signif(direct$lower, 3)), format(signif(direct$upper, 3))),
+               fixed = TRUE)
+
+  two <- list(row = data.frame(positives = 3, n = 50, mean = 0.04, sd = 0.03, content = 0.95),
+              set = rbind(c(0, 0.0123), c(0.031, 0.1)), level = 0.95)
+  expect_identical(ns$planner_posterior_sentence(two),
+                   paste("With 3 positives among 50 tested, the prevalence lies between 0 and",
+                         "0.0123 or between 0.031 and 0.1 with posterior probability 0.95 (the",
+                         "highest-density set); its posterior mean is 0.04."))
+  expect_identical(ns$planner_posterior_table(two)$`Highest-density set`,
+                   "0 to 0.0123 and 0.031 to 0.1")
+  expect_match(ns$planner_alt_posterior(two), "runs from 0 to 0.0123 and 0.031 to 0.1", fixed = TRUE)
+})
+
 planner_state <- function(...) {
   modifyList(list(
     prior = list(how = "quantiles", x1 = 0.05, p1 = 0.05, x2 = 0.3, p2 = 0.95),
