@@ -21,8 +21,9 @@ from this computer only; give \code{"0.0.0.0"} to serve other computers on the n
 \item{launch.browser}{Whether to open the page in a web browser, as in
 \code{\link[shiny:runApp]{shiny::runApp()}}.}
 
-\item{max_n}{The largest sample size the page offers to search, a whole number between 1
-and 5000.}
+\item{max_n}{The largest sample size the page offers to search at first, a whole number
+between 1 and 100000. The page takes up to 100000 for a perfect test and up to 5000 for
+an imperfect one, whose work grows with the cube of n.}
 
 \item{...}{Further arguments to \code{\link[shiny:runApp]{shiny::runApp()}}.}
 }
