@@ -258,8 +258,11 @@ planner_sentence <- function(answer, target) {
 planner_detail <- function(answer, target) {
   name <- toupper(target$criterion)
   num <- function(v) planner_num(v, 4)
-  goal <- sprintf("target %s %s", if (target$criterion == "acc") ">=" else "<=",
-                  format(planner_goal(target)))
+  goal <- if (target$criterion == "acc") {
+    sprintf("target >= %s", format(target$level))
+  } else {
+    sprintf("target <= %s", planner_width_text(target$width))
+  }
   if (!answer$met) {
     last <- answer$curve[nrow(answer$curve), ]
     return(sprintf("%s at n = %d: %s (%s).", name, as.integer(last$n), num(last$value), goal))
@@ -300,8 +303,6 @@ planner_code <- function(state) {
     "# R code reproducing the results of the betaplan planner.",
     sprintf("# Written by betaplan %s.", utils::packageVersion("betaplan")),
     "library(betaplan)",
-    "# The two shapes of a prior given as c(shape1, shape2) or as a fitted prior",
-    "shapes <- function(prior) if (is.numeric(prior)) prior else c(prior$shape1, prior$shape2)",
     "",
     "# The prior of the prevalence",
     sprintf("prevalence <- %s", planner_prior_code(state$prior)),
@@ -322,7 +323,7 @@ planner_code <- function(state) {
     criterion <- planner_choice(target$criterion, planner_criteria)
     if (is.na(criterion)) stop("unknown criterion", call. = FALSE)
     lines <- c(lines, "", "# The sample size",
-               sprintf(paste0("plan <- sample_size(prevalence%s, criterion = \"%s\", ",
+               sprintf(paste0("plan <- sample_size(prevalence%s,\n  criterion = \"%s\", ",
                               "level = %s, width = %s, worst = %s, max_n = %s)"),
                        test_args, criterion, planner_literal(target$level),
                        planner_literal(target$width), planner_literal(target$worst),
@@ -333,24 +334,27 @@ planner_code <- function(state) {
     n <- planner_literal(state$n)
     lines <- c(lines, "", sprintf("# The predictive distribution of the positives at n = %s", n))
     lines <- c(lines, if (imperfect) {
-      c(sprintf("predictive <- positives_predictive(%s, shapes(prevalence), shapes(sensitivity),", n),
-        "  shapes(specificity))",
+      c(sprintf("predictive <- positives_predictive(%s, prevalence, sensitivity, specificity)", n),
         "summary(predictive)", "plot(predictive)")
     } else {
-      c(sprintf("positives <- 0:%s", n),
-        sprintf(paste0("probability <- exp(lchoose(%s, positives) + lbeta(shapes(prevalence)[1] + ",
-                       "positives, shapes(prevalence)[2] + %s - positives) -"), n, n),
-        "  lbeta(shapes(prevalence)[1], shapes(prevalence)[2]))",
+      c("# A perfect test: the beta-binomial distribution of the prevalence prior",
+        "shapes <- if (is.numeric(prevalence)) prevalence else",
+        "  c(prevalence$shape1, prevalence$shape2)",
+        sprintf("positives <- 0:%s", n),
+        sprintf("probability <- exp(lchoose(%s, positives) +", n),
+        sprintf(paste0("  lbeta(shapes[1] + positives, shapes[2] + %s - positives) - ",
+                       "lbeta(shapes[1], shapes[2]))"), n),
         "plot(positives, probability, type = \"h\")")
     })
   }
   study <- state$study
   if (!is.null(study)) {
     lines <- c(lines, "", "# The posterior after the study",
-               sprintf(paste0("posterior <- prevalence_posterior(%s, %s, prior = prevalence%s,",
-                              " level = %s)"),
+               sprintf(paste0("posterior <- prevalence_posterior(%s, %s, prior = prevalence,",
+                              "\n  %slevel = %s)"),
                        planner_literal(study$positives), planner_literal(study$n),
-                       test_args, planner_literal(study$level)),
+                       if (imperfect) "sensitivity = sensitivity, specificity = specificity, " else "",
+                       planner_literal(study$level)),
                "posterior", "plot(posterior)")
   }
   paste0(c(lines, ""), collapse = "\n")

@@ -135,12 +135,12 @@ test_that("the detail line gives the criterion at n and at n - 1", {
                                                                   0.10024, 0.09997, 0.081))
   found <- list(n = 162L, met = TRUE, value = 0.09997, curve = curve, limit = NA_real_)
   expect_identical(ns$planner_detail(found, target),
-                   "ALC at n = 162: 0.09997 (target <= 0.1); at n = 161: 0.1002.")
+                   "ALC at n = 162: 0.09997 (target <= 0.10); at n = 161: 0.1002.")
   acc <- modifyList(target, list(criterion = "acc"))
   expect_match(ns$planner_detail(modifyList(found, list(n = 200L)), acc),
                "^ACC at n = 200: 0.09997 \\(target >= 0.95\\)\\.$")
   short <- list(n = NA_integer_, met = FALSE, value = 0.081, curve = curve, limit = 0.07)
-  expect_identical(ns$planner_detail(short, target), "ALC at n = 256: 0.081 (target <= 0.1).")
+  expect_identical(ns$planner_detail(short, target), "ALC at n = 256: 0.081 (target <= 0.10).")
 })
 
 test_that("the posterior step reads the package's posterior and names every piece of its set", {
@@ -194,8 +194,8 @@ test_that("the R code holds numeric literals and the planner's own strings only"
     expect_true(all(strings %in% c("\"alc\"", "\"acc\"", "\"woc\"", "\"h\"")),
                 label = paste(strings, collapse = " "))
     calls <- unique(tokens$text[tokens$token == "SYMBOL_FUNCTION_CALL"])
-    expect_true(all(calls %in% c("library", "function", "is.numeric", "c", "beta_from_quantiles",
-                                 "beta_from_mode", "sample_size", "plot", "shapes",
+    expect_true(all(calls %in% c("library", "is.numeric", "c", "beta_from_quantiles",
+                                 "beta_from_mode", "sample_size", "plot",
                                  "positives_predictive", "summary", "exp", "lchoose",
                                  "lbeta", "prevalence_posterior")),
                 label = paste(calls, collapse = " "))
@@ -205,7 +205,29 @@ test_that("the R code holds numeric literals and the planner's own strings only"
   expect_match(code, "sensitivity <- c(45 + 1, 50 - 45 + 1)", fixed = TRUE)
   expect_match(code, "criterion = \"woc\", level = 0.9, width = 0.2, worst = 0.8, max_n = 60",
                fixed = TRUE)
+  expect_lte(max(nchar(strsplit(code, "\n")[[1L]])), 100L)
   expect_match(code, "prevalence_posterior(7, 40, prior = prevalence", fixed = TRUE)
+})
+
+test_that("the R code of an imperfect test reproduces the planner's own results", {
+  state <- planner_state(target = list(criterion = "alc", width = 0.3, level = 0.9,
+                                       worst = 0.95, max_n = 60))
+  prior <- ns$planner_fit_prior(state$prior)$object
+  se <- ns$planner_fit_prior(state$sensitivity)$object
+  sp <- ns$planner_fit_prior(state$specificity)$object
+  found <- ns$planner_search(prior, se, sp, state$target)
+  expect_true(found$met)
+  state$n <- found$n
+  post <- ns$planner_posterior(7, 40, prior, se, sp, 0.9)
+  pred <- ns$planner_predictive(found$n, prior, se, sp)
+
+  run <- new.env()
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off(), add = TRUE)
+  utils::capture.output(eval(parse(text = ns$planner_code(state)), envir = run))
+  expect_identical(run$plan$n, found$plan$n)
+  expect_identical(run$predictive$probability, pred$probability)
+  expect_identical(c(run$posterior$lower, run$posterior$upper), as.vector(post$set))
 })
 
 test_that("text in place of a number or a choice never reaches the R code", {
