@@ -47,8 +47,10 @@ planner_alt_prior <- function(fit) {
 }
 
 planner_plot_tests <- function(sensitivity, specificity) {
-  grid <- seq(0, 1, length.out = 401L)
   shapes <- list(sensitivity = sensitivity, specificity = specificity)
+  # From a little below the lower of the two 0.05% quantiles: good tests sit near 1.
+  from <- min(vapply(shapes, function(s) stats::qbeta(5e-4, s[[1L]], s[[2L]]), 0))
+  grid <- seq(max(0, from - 0.05), 1, length.out = 401L)
   density <- lapply(shapes, function(s) stats::dbeta(grid, s[[1L]], s[[2L]]))
   top <- max(vapply(density, function(d) max(d[is.finite(d)]), 0), 1e-8)
   graphics::plot(grid, pmin(density[[1L]], 1.5 * top), type = "l", lwd = 2,

@@ -6,8 +6,8 @@
 #
 # The steps: a prior from two statements, a test known from validation studies, the ALC
 # target, the answer, the posterior after the study, the R code, a marked bad field and a
-# plateau. Writes <output-dir>/planner-<n>-<step>.png; the answer's picture is copied to the
-# README picture when one is named.
+# plateau. Writes <output-dir>/planner-<n>-<step>.png; the answer's picture, cut to its
+# content, becomes the README picture when one is named (needs the png package).
 
 args <- commandArgs(trailingOnly = TRUE)
 out <- if (length(args) >= 1L) args[[1L]] else file.path("output", "planner")
@@ -73,7 +73,9 @@ set(width = 0.08, max_n = 400)
 compute()
 shot(8, "plateau")
 
+# The README's picture: the answer without the empty page below it.
 if (!is.null(readme)) {
-  file.copy(answer, readme, overwrite = TRUE)
-  message("copied ", answer, " to ", readme)
+  image <- png::readPNG(answer)
+  png::writePNG(image[seq_len(min(dim(image)[1L], 620L)), , , drop = FALSE], readme)
+  message("wrote ", readme, " from ", answer)
 }
