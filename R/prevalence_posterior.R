@@ -76,7 +76,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
     specificity <- prior_shapes(specificity, "specificity")
   }
   if (!is.numeric(level) || length(level) != 1L || is.na(level) || level <= 0 || level >= 1) {
-    stop_arg("level", "a single probability content strictly between 0 and 1")
+    stop_arg("level", "a probability content strictly between 0 and 1, a single number")
   }
   if (length(positives) && length(n) &&
       max(length(positives), length(n)) %% min(length(positives), length(n)) != 0) {
