@@ -388,12 +388,18 @@ plot_grid <- function(object, study, m = 401L) {
   range <- qposterior(c(1e-4, 1 - 1e-4), object, study)
   span <- diff(range)
   range <- c(max(0, range[1L] - 0.2 * span), min(1, range[2L] + 0.2 * span))
-  x <- sort(unique(c(seq(range[1L], range[2L], length.out = m), pieces)))
+  regular <- seq(range[1L], range[2L], length.out = m)
+  # Points approaching 0 geometrically, where a prior shape below 1 puts a spike.
+  x <- if (range[1L] == 0) c(regular, regular[2L] * 2^-(1:40)) else regular
+  x <- sort(unique(c(x, pieces)))
   x <- x[x > 0 & x < 1 | (x == 0 & range[1L] == 0)]
+  shapes <- attr(object, "priors")$prevalence
+  # The height shown: the curves on the regular points away from 0, so that a spike at 0
+  # runs off the top instead of flattening the rest.
+  away <- regular[regular > 0 & regular < 1][-1L]
+  top <- max(dposterior(away, object, study), stats::dbeta(away, shapes[1L], shapes[2L]))
   list(x = x, posterior = dposterior(x, object, study),
-       prior = stats::dbeta(x, attr(object, "priors")$prevalence[1L],
-                            attr(object, "priors")$prevalence[2L]),
-       pieces = pieces)
+       prior = stats::dbeta(x, shapes[1L], shapes[2L]), pieces = pieces, top = top)
 }
 
 #' Plot a prevalence posterior
@@ -415,11 +421,10 @@ plot_grid <- function(object, study, m = 401L) {
 plot.betaplan_posterior <- function(x, study = 1, col = c("#08519C", "#9ECAE1", "grey40"),
                                     ...) {
   g <- plot_grid(x, study)
-  finite <- g$posterior[is.finite(g$posterior)]
   defaults <- list(xlab = "prevalence", ylab = "density",
                    main = sprintf("%d of %d positive", as.integer(x$positives[study]),
                                   as.integer(x$n[study])),
-                   ylim = c(0, 1.05 * max(finite, g$prior[is.finite(g$prior)])))
+                   ylim = c(0, 1.15 * g$top))
   args <- utils::modifyList(defaults, list(...))
   do.call(graphics::plot, c(list(g$x, pmin(g$posterior, 1e300), type = "n"), args))
   for (i in seq_len(nrow(g$pieces))) {
@@ -455,12 +460,12 @@ autoplot.betaplan_posterior <- function(object, study = 1, ...) {
     inside <- g$x >= g$pieces[i, 1L] & g$x <= g$pieces[i, 2L]
     data.frame(x = g$x[inside], density = pmin(g$posterior[inside], 1e300), piece = i)
   }))
-  top <- max(curves$density[curves$x > 0])
+  top <- 1.15 * g$top
   ggplot2::ggplot(curves, ggplot2::aes(x = x, y = density)) +
     ggplot2::geom_area(data = shade, ggplot2::aes(group = piece), fill = "#9ECAE1") +
     ggplot2::geom_line(ggplot2::aes(colour = curve, linetype = curve)) +
     ggplot2::scale_colour_manual(values = c(posterior = "#08519C", prior = "grey40")) +
-    ggplot2::coord_cartesian(ylim = c(0, 1.05 * top)) +
+    ggplot2::coord_cartesian(ylim = c(0, top)) +
     ggplot2::labs(x = "prevalence", y = "density", colour = NULL, linetype = NULL,
                   title = sprintf("%d of %d positive; shaded: %s%% highest-density set",
                                   as.integer(object$positives[study]),
