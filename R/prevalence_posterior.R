@@ -21,8 +21,9 @@
 #' ends of the hull (the start of the first piece and the end of the last) and `pieces` is 2;
 #' [posterior_set()] gives every piece.
 #'
-#' The work per study grows with the square of `n`: about 10 ms at `n = 1000`. `n` is at
-#' most [max_posterior_size()] (10000).
+#' The work per study grows with `n` times the smaller of `positives` and `n - positives`:
+#' a few milliseconds at `n = 1000`, half a second at the largest `n` accepted,
+#' [max_posterior_size()] (10000).
 #'
 #' @param positives,n Counts of positive results and of subjects tested: whole numbers with
 #'   `positives <= n`, recycled to a common length; `NA` in either gives a row of `NA`.
@@ -90,7 +91,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
   }
   if (any(n > max_posterior_size(), na.rm = TRUE)) {
     stop_arg("n", sprintf(paste("at most %d: the exact posterior's work grows with n^2",
-                                "(about 0.3 s per study at that size)"), max_posterior_size()))
+                                "(about 0.5 s per study at that size)"), max_posterior_size()))
   }
 
   rows <- length(n)
@@ -127,7 +128,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
 #' Largest study for the exact posterior
 #'
 #' The largest `n` that [prevalence_posterior()] accepts. The work of one posterior grows
-#' with the square of `n`.
+#' with `n` times the smaller of the positive and negative counts.
 #'
 #' @return A single integer.
 #' @export
