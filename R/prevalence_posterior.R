@@ -21,8 +21,9 @@
 #' ends of the hull (the start of the first piece and the end of the last) and `pieces` is 2;
 #' [posterior_set()] gives every piece.
 #'
-#' The work per study grows with the square of `n`: about 10 ms at `n = 1000`. `n` is at
-#' most [max_posterior_size()] (10000).
+#' The work per study grows with `n` times the smaller of `positives` and `n - positives`:
+#' a few milliseconds at `n = 1000`, half a second at the largest `n` accepted,
+#' [max_posterior_size()] (10000).
 #'
 #' @param positives,n Counts of positive results and of subjects tested: whole numbers with
 #'   `positives <= n`, recycled to a common length; `NA` in either gives a row of `NA`.
@@ -76,7 +77,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
     specificity <- prior_shapes(specificity, "specificity")
   }
   if (!is.numeric(level) || length(level) != 1L || is.na(level) || level <= 0 || level >= 1) {
-    stop_arg("level", "a single probability content strictly between 0 and 1")
+    stop_arg("level", "a probability content strictly between 0 and 1, a single number")
   }
   if (length(positives) && length(n) &&
       max(length(positives), length(n)) %% min(length(positives), length(n)) != 0) {
@@ -90,7 +91,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
   }
   if (any(n > max_posterior_size(), na.rm = TRUE)) {
     stop_arg("n", sprintf(paste("at most %d: the exact posterior's work grows with n^2",
-                                "(about 0.3 s per study at that size)"), max_posterior_size()))
+                                "(about 0.5 s per study at that size)"), max_posterior_size()))
   }
 
   rows <- length(n)
@@ -127,7 +128,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
 #' Largest study for the exact posterior
 #'
 #' The largest `n` that [prevalence_posterior()] accepts. The work of one posterior grows
-#' with the square of `n`.
+#' with `n` times the smaller of the positive and negative counts.
 #'
 #' @return A single integer.
 #' @export
@@ -382,12 +383,18 @@ plot_grid <- function(object, study, m = 401L) {
   range <- qposterior(c(1e-4, 1 - 1e-4), object, study)
   span <- diff(range)
   range <- c(max(0, range[1L] - 0.2 * span), min(1, range[2L] + 0.2 * span))
-  x <- sort(unique(c(seq(range[1L], range[2L], length.out = m), pieces)))
+  regular <- seq(range[1L], range[2L], length.out = m)
+  # Points approaching 0 geometrically, where a prior shape below 1 puts a spike.
+  x <- if (range[1L] == 0) c(regular, regular[2L] * 2^-(1:40)) else regular
+  x <- sort(unique(c(x, pieces)))
   x <- x[x > 0 & x < 1 | (x == 0 & range[1L] == 0)]
+  shapes <- attr(object, "priors")$prevalence
+  # The height shown: the curves on the regular points away from 0, so that a spike at 0
+  # runs off the top instead of flattening the rest.
+  away <- regular[regular > 0 & regular < 1][-1L]
+  top <- max(dposterior(away, object, study), stats::dbeta(away, shapes[1L], shapes[2L]))
   list(x = x, posterior = dposterior(x, object, study),
-       prior = stats::dbeta(x, attr(object, "priors")$prevalence[1L],
-                            attr(object, "priors")$prevalence[2L]),
-       pieces = pieces)
+       prior = stats::dbeta(x, shapes[1L], shapes[2L]), pieces = pieces, top = top)
 }
 
 #' Plot a prevalence posterior
@@ -409,11 +416,10 @@ plot_grid <- function(object, study, m = 401L) {
 plot.betaplan_posterior <- function(x, study = 1, col = c("#08519C", "#9ECAE1", "grey40"),
                                     ...) {
   g <- plot_grid(x, study)
-  finite <- g$posterior[is.finite(g$posterior)]
   defaults <- list(xlab = "prevalence", ylab = "density",
                    main = sprintf("%d of %d positive", as.integer(x$positives[study]),
                                   as.integer(x$n[study])),
-                   ylim = c(0, 1.05 * max(finite, g$prior[is.finite(g$prior)])))
+                   ylim = c(0, 1.15 * g$top))
   args <- utils::modifyList(defaults, list(...))
   do.call(graphics::plot, c(list(g$x, pmin(g$posterior, 1e300), type = "n"), args))
   for (i in seq_len(nrow(g$pieces))) {
@@ -449,12 +455,12 @@ autoplot.betaplan_posterior <- function(object, study = 1, ...) {
     inside <- g$x >= g$pieces[i, 1L] & g$x <= g$pieces[i, 2L]
     data.frame(x = g$x[inside], density = pmin(g$posterior[inside], 1e300), piece = i)
   }))
-  top <- max(curves$density[curves$x > 0])
+  top <- 1.15 * g$top
   ggplot2::ggplot(curves, ggplot2::aes(x = x, y = density)) +
     ggplot2::geom_area(data = shade, ggplot2::aes(group = piece), fill = "#9ECAE1") +
     ggplot2::geom_line(ggplot2::aes(colour = curve, linetype = curve)) +
     ggplot2::scale_colour_manual(values = c(posterior = "#08519C", prior = "grey40")) +
-    ggplot2::coord_cartesian(ylim = c(0, 1.05 * top)) +
+    ggplot2::coord_cartesian(ylim = c(0, top)) +
     ggplot2::labs(x = "prevalence", y = "density", colour = NULL, linetype = NULL,
                   title = sprintf("%d of %d positive; shaded: %s%% highest-density set",
                                   as.integer(object$positives[study]),

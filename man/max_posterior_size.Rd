@@ -11,7 +11,7 @@ A single integer.
 }
 \description{
 The largest \code{n} that \code{\link[=prevalence_posterior]{prevalence_posterior()}} accepts. The work of one posterior grows
-with the square of \code{n}.
+with \code{n} times the smaller of the positive and negative counts.
 }
 \examples{
 max_posterior_size()

@@ -58,8 +58,9 @@ beside its interior mode and the set has two pieces. \code{lower} and \code{uppe
 ends of the hull (the start of the first piece and the end of the last) and \code{pieces} is 2;
 \code{\link[=posterior_set]{posterior_set()}} gives every piece.
 
-The work per study grows with the square of \code{n}: about 10 ms at \code{n = 1000}. \code{n} is at
-most \code{\link[=max_posterior_size]{max_posterior_size()}} (10000).
+The work per study grows with \code{n} times the smaller of \code{positives} and \code{n - positives}:
+a few milliseconds at \code{n = 1000}, half a second at the largest \code{n} accepted,
+\code{\link[=max_posterior_size]{max_posterior_size()}} (10000).
 }
 \examples{
 # 12 positives among 80 tested, uniform prior, perfect test: the Beta(13, 69) posterior

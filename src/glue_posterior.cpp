@@ -54,12 +54,11 @@ extern "C" {
 
 /* The mixture weights w_0..w_n after `positives` of `n`; sensitivity and specificity NULL for
  * a perfect test. NULL when the model is outside the domain. */
-SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity,
-                         SEXP specificity) {
+SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, SEXP specificity) {
   bool noMemory = false;
   SEXP result = R_NilValue;
   {
-    post::StudyModel model{Rf_asInteger(n), shapes(prior), Rf_isNull(sensitivity),
+    post::StudyModel model{Rf_asInteger(n), shapes(prior), Rf_isNull(sensitivity) == TRUE,
                            shapes(sensitivity), shapes(specificity)};
     try {
       const post::MixtureWeights w = post::mixtureWeights(model, Rf_asInteger(positives));
@@ -156,6 +155,8 @@ SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerT
 }
 
 /* The largest study the posterior accepts. */
-SEXP C_posterior_max_n(void) { return Rf_ScalarInteger(post::kMaxStudySize); }
+SEXP C_posterior_max_n(void) {
+  return Rf_ScalarInteger(post::kMaxStudySize);
+}
 
 }  // extern "C"

@@ -23,7 +23,6 @@ namespace betaplan::posterior {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The walk over the components stops when what is left cannot change the density or either
 // distribution sum by more than this fraction.
 constexpr double kWalkStop = 0x1p-60;

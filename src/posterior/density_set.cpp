@@ -17,11 +17,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Points scanned for the density's turning points: up to this many component means spread
-// over the kept components, every mean of the components nearest either end, and points
-// approaching 0 and 1 geometrically, where a spike of a shape below 1 can hide a turning point.
+// over the kept components; for the components nearest either end, every mean and mode and
+// points between the means; and points approaching 0 and 1 geometrically, where a spike of a
+// shape below 1 can hide a turning point.
 constexpr int kScanMeans = 256;
 constexpr int kScanEndMeans = 16;
 constexpr int kScanEndPoints = 120;
+constexpr int kScanBetweenMeans = 8;
 
 // One stretch of [0, 1] on which the density is monotone.
 struct Segment {
@@ -63,8 +65,22 @@ std::vector<double> scanPoints(const BetaMixture& m) {
   const int count = last - first + 1;
   const int stride = std::max(1, count / kScanMeans);
   for (int k = first; k <= last; ++k) {
-    if ((k - first) % stride == 0 || k - first < kScanEndMeans || last - k < kScanEndMeans) {
+    const bool nearEnd = k - first < kScanEndMeans || last - k < kScanEndMeans;
+    if ((k - first) % stride == 0 || nearEnd) {
       x.push_back((a + k) / s);
+    }
+    // Near the ends the components are narrowest and a spike's weight changes fastest: their
+    // modes and points between their means are scanned too (a shallow minimum and maximum
+    // can sit between two means there).
+    if (nearEnd) {
+      const double p = a + k;
+      const double q = s - p;
+      if (p > 1.0 && q > 1.0) {
+        x.push_back((p - 1.0) / (s - 2.0));
+      }
+      for (int j = 1; j < kScanBetweenMeans; ++j) {
+        x.push_back((p + static_cast<double>(j) / kScanBetweenMeans) / s);
+      }
     }
   }
   const double low = (a + first) / s;
@@ -112,7 +128,8 @@ std::vector<Segment> monotoneSegments(const BetaMixture& m) {
 
 // Where the density crosses `level` within a monotone segment whose end densities are on
 // either side of it: safeguarded Newton on log f(x) - log(level), within the bracket.
-double crossing(const BetaMixture& m, Segment& segment, double level, int& status) {
+double crossing(const BetaMixture& m, Segment& segment, double level, int& status, bool& resolved) {
+  resolved = true;
   const bool rising = segment.densityTo > segment.densityFrom;
   double lo = segment.from;
   double hi = segment.to;
@@ -132,8 +149,15 @@ double crossing(const BetaMixture& m, Segment& segment, double level, int& statu
       hi = x;
     }
     // Relative to the distance to the nearer end, down to a few ulps of x near 1.
-    if (hi - lo <= std::max(kEndTolerance * std::min(hi, 1.0 - lo), 4.0 * DBL_EPSILON * hi) ||
-        std::fabs(g) < 1e-15) {
+    if (std::fabs(g) < 1e-15) {
+      segment.crossing = x;
+      return x;
+    }
+    if (hi - lo <= std::max(kEndTolerance * std::min(hi, 1.0 - lo), 4.0 * DBL_EPSILON * hi)) {
+      // The bracket is down to its last doubles. Where the density there is still far from
+      // the level, the crossing lies between doubles (a spike at an end narrower than their
+      // spacing): the end is kept, but its slope says nothing about the level.
+      resolved = std::fabs(g) < 1e-6;
       segment.crossing = x;
       return x;
     }
@@ -171,9 +195,13 @@ LevelSet levelSet(const BetaMixture& m, std::vector<Segment>& segments, double l
     }
     if (inFrom != inTo) {
       int status = 0;
-      const double x = crossing(m, seg, level, status);
+      bool resolved = true;
+      const double x = crossing(m, seg, level, status, resolved);
       out.capReached = out.capReached || status != 0;
-      out.inverseSlopes += 1.0 / std::fabs(m.densityWithSlope(x).slope);
+      const double slope = resolved ? m.densityWithSlope(x).slope : kNaN;
+      if (std::isfinite(slope) && slope != 0.0) {
+        out.inverseSlopes += 1.0 / std::fabs(slope);
+      }
       if (inFrom) {
         out.pieces.push_back({start, x});
         open = false;
@@ -186,6 +214,13 @@ LevelSet levelSet(const BetaMixture& m, std::vector<Segment>& segments, double l
   if (open) {
     out.pieces.push_back({start, 1.0});
   }
+  // Pieces of a few doubles' width (spikes at an end narrower than the doubles there) hold
+  // no content a double can show; they are dropped.
+  out.pieces.erase(std::remove_if(out.pieces.begin(), out.pieces.end(),
+                                  [](const Ends& p) {
+                                    return !(p.upper - p.lower > 4.0 * DBL_EPSILON * p.upper);
+                                  }),
+                   out.pieces.end());
   return out;
 }
 
@@ -251,6 +286,7 @@ DensitySet searchLevel(const BetaMixture& m, double target, bool byLength) {
   double hi = kInfinity;   // log levels whose set is too small
   DensitySet best = invalidSet();
   double bestError = kInfinity;
+  double previousError = kInfinity;
   for (int step = 1; step <= kMaxLevelSteps; ++step) {
     const double level = std::exp(logLevel);
     LevelSet set = levelSet(m, segments, level);
@@ -283,7 +319,11 @@ DensitySet searchLevel(const BetaMixture& m, double target, bool byLength) {
     // length.
     const double derivative = -(byLength ? level : level * level) * set.inverseSlopes;
     double next = logLevel - error / derivative;
-    if (!(next > lo && next < hi) || !std::isfinite(next)) {
+    // Newton that no longer halves the error (a derivative dominated by an end the doubles
+    // cannot resolve) gives way to the bracket.
+    const bool slow = std::fabs(error) > 0.5 * previousError;
+    previousError = std::fabs(error);
+    if (slow || !(next > lo && next < hi) || !std::isfinite(next)) {
       if (std::isfinite(lo) && std::isfinite(hi)) {
         next = 0.5 * (lo + hi);
       } else if (std::isfinite(lo)) {

@@ -20,7 +20,7 @@ constexpr double kReliableColumnAbove = 0x1p60;
 // 2 * kFlushBelow * (largest scaled entry, below 2) * P(K = k); each P(K = k) that underflows
 // to 0 drops less than DBL_MIN.
 double columnErrorBound(int n) {
-  return 4.0 * kFlushBelow * 1.0 + (n + 1.0) * DBL_MIN;
+  return 4.0 * kFlushBelow + (n + 1.0) * DBL_MIN;
 }
 
 }  // namespace

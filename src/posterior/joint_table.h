@@ -2,12 +2,13 @@
 // of one study size: what a planner needs to go through every outcome of a planned study.
 //
 // Method. For each k the probability vectors of Y and Z (ratio recurrences, each scaled to a
-// largest entry of 1, tails below kFlushBelow set to 0) are convolved in linear space over
+// largest entry in [1, 2), tails below kFlushBelow set to 0) are convolved in linear space over
 // their retained ranges, and the result is scaled by P(K = k) / (S_Y S_Z), the sums of the
 // scaled vectors. No exponential per term: the cost is the multiply-adds of the convolutions,
 // at most (n + 1)(n + 2)(n + 3) / 6 and far fewer when the test priors are concentrated.
-// An entry's absolute error from the flushed tails is at most 2 * kFlushBelow * P(K = k), so a
-// column's P(T = t) is exact to within (n + 3) * kFlushBelow absolutely.
+// An entry's absolute error from the flushed tails is at most 4 * kFlushBelow * P(K = k), so a
+// column's P(T = t) is exact to within 4 * kFlushBelow + (n + 1) * DBL_MIN absolutely
+// (the second term for the P(K = k) that underflow to 0).
 #ifndef BETAPLAN_POSTERIOR_JOINT_TABLE_H
 #define BETAPLAN_POSTERIOR_JOINT_TABLE_H
 
@@ -36,7 +37,7 @@ class JointTable {
 
   // The posterior weights after t positives from column t. When the column's P(T = t) is too
   // small for the table's absolute error bound to give relative accuracy 2^-60 (below about
-  // 1e-283 at n = 2000), they are recomputed by mixtureWeights(model, t) instead.
+  // 1e-282), they are recomputed by mixtureWeights(model, t) instead.
   MixtureWeights weights(const StudyModel& model, int positives) const;
 
  private:

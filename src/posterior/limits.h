@@ -4,8 +4,9 @@
 
 namespace betaplan::posterior {
 
-// Largest study for the posterior of one outcome. Its mixture weights cost O(n^2) ratio
-// steps (about 0.3 s at this bound); the mixture has up to n + 1 components.
+// Largest study for the posterior of one outcome. Its mixture weights cost about
+// 2 (n + 1) min(t, n - t) ratio steps (0.5 s for t = n / 2 at this bound, measured through R);
+// the mixture has up to n + 1 components.
 constexpr int kMaxStudySize = 10000;
 
 // Largest study for the joint table of every outcome: its convolution costs about n^3 / 6
@@ -13,13 +14,14 @@ constexpr int kMaxStudySize = 10000;
 // (n + 1)^2 doubles of memory (200 MB at this bound).
 constexpr int kMaxTableSize = 5000;
 
-// Scaled probabilities below this fraction of the largest one in their vector are set to 0:
-// 2^-1000, about 9.3e-302. What this drops from one P(T = t | K = k) is at most
-// kFlushBelow * (n + 2) of the largest term; see joint_table.h for the bound on a column.
+// In the joint table, scaled probabilities of Y and Z below this fraction of the largest in
+// their vector are set to 0: 2^-1000, about 9.3e-302. An entry P(K = k, T = t) then loses at
+// most 4 * kFlushBelow * P(K = k); see joint_table.h for the bound on a column. The weights of
+// one outcome (mixture_weights.h) flush nothing.
 constexpr double kFlushBelow = 0x1p-1000;
 
 // The mixture leaves out its outermost components while their weights sum to at most this
-// (weights that small are not resolved; see mixture_weights.h). Every other component is
+// (they cannot move any value it gives by more than that). Every other component is
 // kept: an evaluation walks outward from the component that matters most at x and stops
 // once what is left is below 2^-60 of each sum (see beta_mixture.cpp), which keeps the
 // relative accuracy of far tails at the cost of a walk of a few sqrt(n) components.

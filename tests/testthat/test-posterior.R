@@ -22,15 +22,16 @@ test_that("a perfect test gives the Beta posterior and its highest-density inter
                    c(0.0836, 0.2382, 0.1546))
 })
 
-test_that("an imperfect test matches the 30-digit reference sets", {
+test_that("perfect and imperfect tests match the 30-digit reference sets", {
   ref <- read_reference("posterior_sets.csv")
   skip_if(is.null(ref), "reference tables are not at hand")
-  ref <- ref[ref$by == "content" & ref$ase != "NA", ]
+  ref <- ref[ref$by == "content", ]
   for (i in seq_len(nrow(ref))) {
     r <- ref[i, ]
+    perfect <- is.na(r$ase)
     got <- prevalence_posterior(r$t, r$n, prior = c(r$a, r$b),
-                                sensitivity = as.numeric(c(r$ase, r$bse)),
-                                specificity = as.numeric(c(r$asp, r$bsp)), level = r$level)
+                                sensitivity = if (!perfect) c(r$ase, r$bse),
+                                specificity = if (!perfect) c(r$asp, r$bsp), level = r$level)
     label <- sprintf("%s at %g", r$case, r$level)
     expect_identical(got$pieces, as.integer(r$pieces), label = label)
     last <- if (r$pieces == 2) r$upper2 else r$upper1
@@ -122,9 +123,9 @@ test_that("bad input is refused before any native call, naming the argument", {
          "`sensitivity` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, sensitivity = c(45, 5), specificity = "good")),
          "`specificity` must be the two shapes"),
-    list(quote(prevalence_posterior(1, 80, level = 1)), "`level` must be a single probability"),
+    list(quote(prevalence_posterior(1, 80, level = 1)), "`level` must be a probability content"),
     list(quote(prevalence_posterior(1, 80, level = c(0.9, 0.95))),
-         "`level` must be a single probability")
+         "`level` must be a probability content")
   )
   for (case in cases) {
     expect_error_before_native(eval(case[[1]]), case[[2]])

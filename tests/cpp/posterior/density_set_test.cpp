@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "posterior_reference.h"
 
@@ -72,6 +74,88 @@ TEST(DensitySet, ASingleBetaAgreesWithItsClosedFormsAndBadLevelsAreRefused) {
     EXPECT_EQ(highestDensitySet(none, bad).status, Status::invalid) << bad;
     EXPECT_EQ(bestSetOfLength(none, bad).status, Status::invalid) << bad;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Studies whose sets once went wrong: an end search whose geometric split rounded onto 1
+// (poor test, n = 12); a spike at 1 narrower than the doubles there, whose unresolvable end
+// stalled the level search (shape2 < 1, n = 361); a shallow minimum and maximum between two
+// component means near 0, missed by the scan (n = 5).
+struct Regression {
+  const char* what;
+  StudyModel model;
+  int positives;
+};
+
+const Regression kRegressions[] = {
+    {"split onto 1", {12, {1.0, 1.0}, false, {3.0, 2.0}, {4.0, 1.0}}, 5},
+    {"unresolvable spike at 1",
+     {361, {0.146403, 0.708459}, false, {252.417, 36.5246}, {473.284, 343.336}},
+     164},
+    {"turning points between means",
+     {5, {0.081078, 40.5106}, false, {204.266, 3.39342}, {366.936, 0.87579}},
+     2},
+    {"turning points between means, second prior",
+     {5, {0.197927, 4.90849}, false, {19.1276, 1.24559}, {274.177, 7.06637}},
+     2},
+};
+
+TEST(DensitySet, RegressionsReachTheirContent) {
+  for (const Regression& r : kRegressions) {
+    const BetaMixture m = BetaMixture::posterior(r.model, r.positives);
+    for (double content : {0.5, 0.95}) {
+      const DensitySet set = highestDensitySet(m, content);
+      EXPECT_EQ(set.status, Status::converged) << r.what << " " << content;
+      EXPECT_NEAR(set.content, content, 1e-12) << r.what << " " << content;
+    }
+  }
+}
+
+// Random studies with shapes from 0.05 to 50 (prevalence) and 0.5 to 500 (test priors), n to
+// 1500: a set that converges has its content within 1e-10 and recomputed from its ends, and
+// its inner ends away from 0 and 1 at one density. The generator is spelled out so that the
+// cases are the same on every platform.
+TEST(DensitySet, RandomStudiesKeepTheSetIdentities) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto uniform = [&state]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  auto shape = [&](double lo, double hi) {
+    return std::exp(std::log(lo) + uniform() * (std::log(hi) - std::log(lo)));
+  };
+  int converged = 0;
+  for (int i = 0; i < 400; ++i) {
+    StudyModel model{static_cast<int>(shape(1.0, 1500.0)),
+                     {shape(0.05, 50), shape(0.05, 50)},
+                     false,
+                     {shape(0.5, 500), shape(0.5, 500)},
+                     {shape(0.5, 500), shape(0.5, 500)}};
+    const int positives = std::min(model.n, static_cast<int>(uniform() * (model.n + 1)));
+    const BetaMixture m = BetaMixture::posterior(model, positives);
+    const double content = uniform() < 0.5 ? 0.5 : 0.95;
+    const DensitySet set = highestDensitySet(m, content);
+    ASSERT_NE(set.status, Status::invalid) << i;
+    if (set.status != Status::converged) {
+      continue;  // reported: the doubles near a spike at 1 cannot resolve the content
+    }
+    ++converged;
+    double recomputed = 0.0;
+    for (const betaplan::Ends& piece : set.pieces) {
+      recomputed += m.cdf(piece.upper) - m.cdf(piece.lower);
+      for (double x : {piece.lower, piece.upper}) {
+        if (x > 1e-12 && x < 1.0 - 1e-12) {
+          EXPECT_NEAR(m.density(x) / set.densityLevel, 1.0, 1e-4) << "study " << i << " at " << x;
+        }
+      }
+    }
+    EXPECT_NEAR(set.content, content, 1e-10) << "study " << i;
+    EXPECT_NEAR(recomputed, set.content, 1e-12) << "study " << i;
+  }
+  EXPECT_GT(converged, 380);
 }
 
 }  // namespace
