@@ -5,13 +5,17 @@ reference_test_prior <- function(row, name) {
   if (shapes[[1L]] == 0) NULL else shapes
 }
 
+imperfect_test_available <- function() {
+  !inherits(try(sample_size_criteria(2, c(2, 8), c(9, 1), c(9, 1)), silent = TRUE),
+            "try-error")
+}
+
 test_that("the criteria agree with the high-precision references to 1e-8", {
   ref <- read_reference("sample_size_criteria.csv")
   skip_if(is.null(ref), "reference table not at hand")
   names(ref) <- sub("^se_", "sensitivity_", sub("^sp_", "specificity_",
                                                  sub("^prev_", "prevalence_", names(ref))))
-  imperfect_available <- !inherits(try(sample_size_criteria(2, c(2, 8), c(9, 1), c(9, 1)),
-                                       silent = TRUE), "try-error")
+  imperfect_available <- imperfect_test_available()
   checked <- 0L
   for (i in seq_len(nrow(ref))) {
     r <- ref[i, ]
@@ -177,4 +181,35 @@ test_that("many scenarios give the answers of one search each, also on 2 workers
     skip(paste("workers could not run the package:", conditionMessage(spread)))
   }
   expect_identical(spread$n, one_by_one)
+})
+
+test_that("sample_size() finds the smallest n of the high-precision references", {
+  ref <- read_reference("sample_size_boundaries.csv")
+  skip_if(is.null(ref), "reference table not at hand")
+  for (i in seq_len(nrow(ref))) {
+    r <- ref[i, ]
+    ss <- sample_size(c(r$prev_shape1, r$prev_shape2), criterion = r$criterion,
+                      level = r$level, width = r$width, worst = r$worst)
+    expect_identical(ss$n, as.double(r$n),
+                     label = sprintf("%s %s width %g", r$scenario, r$criterion, r$width))
+  }
+})
+
+test_that("an imperfect test's ALC levels off and the search says only a better test helps", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  poor <- sample_size(c(2, 8), c(12, 8), c(14, 6), criterion = "alc", width = 0.15,
+                      max_n = 256)
+  expect_false(poor$met)
+  expect_gt(poor$limit, 0.15)
+  expect_output(print(poor), "levels off near")
+  expect_output(print(poor), "Only a\\s+better-known test helps")
+  # A well-known test reaches the same target.
+  good <- sample_size(c(2, 8), c(90, 10), c(95, 5), criterion = "alc", width = 0.15,
+                      max_n = 256)
+  expect_true(good$met)
+  crit <- sample_size_criteria(c(good$n - 1, good$n), c(2, 8), c(90, 10), c(95, 5),
+                               width = 0.15)
+  expect_true(crit$alc[[2L]] <= 0.15 && crit$alc[[1L]] > 0.15)
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
+                             "`max_n` must be at most 2000")
 })
