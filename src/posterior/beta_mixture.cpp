@@ -10,6 +10,7 @@
 #include "posterior/beta_mixture.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -94,7 +95,7 @@ BetaMixture BetaMixture::posterior(const StudyModel& model, int positives) {
   return BetaMixture(model.prevalence, model.n, w.weight);
 }
 
-BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf) const {
+BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantSlope) const {
   Evaluation out{0.0, 0.0, 0.0, 0.0};
   const double a = prior_.shape1;
   const double b = prior_.shape2;
@@ -132,9 +133,14 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf) const {
   };
   // The d_k decrease away from the top, every weight and partial weight sum is at most 1
   // and p_k at most s: once `remaining` d_k cannot add kWalkStop of a sum, the walk stops.
+  // A component negligible in the density can still carry the slope: near 0, where the
+  // density of a = 1 is flat, the slope of the next component is of the same size as the
+  // density. Each slope term is at most its density term times s / x + s / (1 - x).
+  const double slopeScale = s * invX + s * invOneMinusX;
   auto negligible = [&](double d, int remaining) {
     const double rest = d * remaining;
     return rest * s * invX <= kWalkStop * density &&
+           (!wantSlope || rest * s * invX * slopeScale <= kWalkStop * std::fabs(slope)) &&
            (!wantCdf || (rest <= kWalkStop * lowerSum && rest <= kWalkStop * upperSum));
   };
   if (d0 > 0.0) {
@@ -177,14 +183,14 @@ double BetaMixture::density(double x) const {
     const double d = host::dbeta(x, prior_.shape1 + k, prior_.shape2 + (n_ - k), 0);
     return w == 0.0 ? 0.0 : w * d / kept_;
   }
-  return evaluate(x, false).density;
+  return evaluate(x, false, false).density;
 }
 
 BetaMixture::DensityValue BetaMixture::densityWithSlope(double x) const {
   if (!valid_ || !(x > 0.0 && x < 1.0)) {
     return {kNaN, kNaN};
   }
-  const Evaluation e = evaluate(x, false);
+  const Evaluation e = evaluate(x, false, true);
   return {e.density, e.slope};
 }
 
@@ -195,22 +201,23 @@ double BetaMixture::cdf(double x, bool lowerTail) const {
   if (x == 0.0 || x == 1.0) {
     return (x == 0.0) == lowerTail ? 0.0 : 1.0;
   }
-  const Evaluation e = evaluate(x, true);
+  const Evaluation e = evaluate(x, true, false);
   return lowerTail ? e.lower : e.upper;
 }
 
 // Splits a bracket [lo, hi] of [0, 1]: geometrically in x near 0 and in 1 - x near 1, so that
 // a quantile or an end at 1e-200 is reached in tens of steps, arithmetically in between.
 double splitBracket(double lo, double hi) {
-  if (hi <= 0.5) {
-    return lo > 0.0 ? std::sqrt(lo) * std::sqrt(hi) : hi * 0x1p-64;
-  }
-  if (lo >= 0.5) {
+  double split = 0.5 * (lo + hi);
+  if (hi <= 0.5 && (lo == 0.0 || hi > 4.0 * lo)) {
+    split = lo > 0.0 ? std::sqrt(lo) * std::sqrt(hi) : hi * 0x1p-64;
+  } else if (lo >= 0.5 && (hi == 1.0 || 1.0 - lo > 4.0 * (1.0 - hi))) {
     const double l = 1.0 - hi;
     const double h = 1.0 - lo;
-    return 1.0 - (l > 0.0 ? std::sqrt(l) * std::sqrt(h) : h * 0x1p-64);
+    split = 1.0 - (l > 0.0 ? std::sqrt(l) * std::sqrt(h) : h * 0x1p-64);
   }
-  return 0.5 * (lo + hi);
+  // Near 1 the geometric split can round onto an end: the midpoint is taken instead.
+  return split > lo && split < hi ? split : 0.5 * (lo + hi);
 }
 
 double BetaMixture::quantile(double p, bool lowerTail) const {
@@ -231,7 +238,7 @@ double BetaMixture::quantile(double p, bool lowerTail) const {
   double hi = 1.0;
   double x = std::min(std::max(mean(), 1e-300), 1.0 - 1e-16);
   for (int step = 0; step < kMaxQuantileSteps; ++step) {
-    const Evaluation e = evaluate(x, true);
+    const Evaluation e = evaluate(x, true, false);
     // g(x) = F(x) - target for the lower tail, target - F_upper(x) for the upper: increasing.
     const double g = lower ? e.lower - target : target - e.upper;
     if (g == 0.0) {
@@ -242,7 +249,8 @@ double BetaMixture::quantile(double p, bool lowerTail) const {
     } else {
       hi = x;
     }
-    if (hi - lo <= kEndTolerance * hi || (1.0 - lo) - (1.0 - hi) <= kEndTolerance * (1.0 - lo)) {
+    // Relative to the distance to the nearer end, so that quantiles near 0 or 1 keep digits.
+    if (hi - lo <= std::max(kEndTolerance * std::min(hi, 1.0 - lo), 4.0 * DBL_EPSILON * hi)) {
       break;
     }
     double next = e.density > 0.0 ? x - g / e.density : kNaN;

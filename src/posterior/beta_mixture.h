@@ -63,7 +63,7 @@ class BetaMixture {
     double upper;  // P(X > x), when asked for
   };
   // Everything at one x in (0, 1) from one walk over the components.
-  Evaluation evaluate(double x, bool wantCdf) const;
+  Evaluation evaluate(double x, bool wantCdf, bool wantSlope) const;
 
   BetaShapes prior_;
   int n_;

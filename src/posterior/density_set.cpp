@@ -2,6 +2,7 @@
 #include "posterior/density_set.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -130,7 +131,9 @@ double crossing(const BetaMixture& m, Segment& segment, double level, int& statu
     } else {
       hi = x;
     }
-    if (hi - lo <= kEndTolerance * std::min(hi, 1.0 - lo) || std::fabs(g) < 1e-15) {
+    // Relative to the distance to the nearer end, down to a few ulps of x near 1.
+    if (hi - lo <= std::max(kEndTolerance * std::min(hi, 1.0 - lo), 4.0 * DBL_EPSILON * hi) ||
+        std::fabs(g) < 1e-15) {
       segment.crossing = x;
       return x;
     }
@@ -269,6 +272,11 @@ DensitySet searchLevel(const BetaMixture& m, double target, bool byLength) {
       hi = logLevel;
     }
     if (hi - lo <= 1e-15 * std::max(1.0, std::fabs(logLevel))) {
+      // The level cannot move further: a set whose value still misses the target by more
+      // than the rounding of the content is not reported as converged.
+      if (bestError > kLevelTolerance * 100.0) {
+        best.status = Status::capReached;
+      }
       return best;
     }
     // d value / d log(level): -level^2 sum 1/|f'| for the content, -level sum 1/|f'| for the

@@ -15,7 +15,7 @@ constexpr int kMaxTableSize = 5000;
 
 // Scaled probabilities below this fraction of the largest one in their vector are set to 0:
 // 2^-1000, about 9.3e-302. What this drops from one P(T = t | K = k) is at most
-// kFlushBelow * (n + 2) of the largest term; see mixture_weights.h for the bound on weights.
+// kFlushBelow * (n + 2) of the largest term; see joint_table.h for the bound on a column.
 constexpr double kFlushBelow = 0x1p-1000;
 
 // The mixture leaves out its outermost components while their weights sum to at most this

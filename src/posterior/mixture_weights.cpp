@@ -1,14 +1,18 @@
 // Posterior mixture weights for one outcome; see mixture_weights.h.
 //
-// w_k(t) is proportional to P(K = k) P(Y + Z = t | K = k), where
-// P(Y + Z = t | K = k) = sum_y P(Y = y) P(Z = t - y). Each k is first computed from the
-// scaled, flushed probability vectors of Y and Z in plain doubles. When the flushed tails
-// could matter to that sum (it is not at least 2^60 times their bound) and the k could carry
-// a weight above 2^-996 of the largest, the k is computed again with every term's exponent.
+// w_k(t) is proportional to P(K = k) P(Y + Z = t | K = k), with
+// P(Y + Z = t | K = k) = sum_y P(Y = y) P(Z = t - y). Only the terms the sum needs are
+// built: each Beta-binomial vector is walked by its ratio recurrence from i = 0, anchored at
+//   P(X = 0) = prod_(j < m) (beta + j) / (alpha + beta + j)   for X ~ BetaBinomial(m, alpha, beta),
+// itself a recurrence in m, so no vector is normalised by a sum over terms the outcome does
+// not reach. Every value keeps its own binary exponent: no term underflows, whatever P(T = t).
+// When t > n / 2 the negatives are counted instead (n - t = (K - Y) + (n - K - Z), with the
+// shapes of both test priors swapped), which bounds the walks by min(t, n - t) per k.
 #include "posterior/mixture_weights.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 
 #include "posterior/beta_binomial_terms.h"
@@ -18,39 +22,72 @@ namespace betaplan::posterior {
 
 namespace {
 
-constexpr double kResolvedAbove = 0x1p60;
-constexpr int kUnresolvedWeightLog2 = -996;
-
-struct Workspace {
-  std::vector<double> scaledY, scaledZ;
-  std::vector<double> mantissaY, mantissaZ;
-  std::vector<int> exponentY, exponentZ;
-};
-
-// P(Y + Z = t | K = k) with every exponent kept: the terms P(Y = y) P(Z = t - y) as mantissa
-// and exponent, summed on a common scale, over the normalising sums of both vectors.
-Scaled exactConditional(const StudyModel& model, int k, int t, Workspace& w) {
-  const int n = model.n;
-  betaBinomialTerms(k, model.sensitivity.shape1, model.sensitivity.shape2, w.mantissaY,
-                    w.exponentY);
-  betaBinomialTerms(n - k, model.specificity.shape2, model.specificity.shape1, w.mantissaZ,
-                    w.exponentZ);
-  const Scaled sumY = sum(w.mantissaY, w.exponentY, 0, k);
-  const Scaled sumZ = sum(w.mantissaZ, w.exponentZ, 0, n - k);
-  const int yFirst = std::max(0, t - (n - k));
-  const int yLast = std::min(k, t);
-  std::vector<double> mantissa;
-  std::vector<int> exponent;
-  for (int y = yFirst; y <= yLast; ++y) {
-    const Scaled term = multiply(
-        {w.mantissaY[static_cast<std::size_t>(y)], w.exponentY[static_cast<std::size_t>(y)]},
-        {w.mantissaZ[static_cast<std::size_t>(t - y)],
-         w.exponentZ[static_cast<std::size_t>(t - y)]});
-    mantissa.push_back(term.mantissa);
-    exponent.push_back(term.exponent);
+// P(X = 0) for X ~ BetaBinomial(m, alpha, beta), m = 0..n: anchor[m].
+std::vector<Scaled> zeroProbabilities(int n, double alpha, double beta) {
+  std::vector<Scaled> anchor(static_cast<std::size_t>(n) + 1);
+  Scaled value{0.5, 1};
+  anchor[0] = value;
+  for (int m = 0; m < n; ++m) {
+    value = multiply(value, {(beta + m) / ((alpha + beta) + m), 0});
+    anchor[static_cast<std::size_t>(m) + 1] = value;
   }
-  const Scaled total = sum(mantissa, exponent, 0, static_cast<int>(mantissa.size()) - 1);
-  return divide(divide(total, sumY), sumZ);
+  return anchor;
+}
+
+// P(X = i), i = 0..last, X ~ BetaBinomial(m, alpha, beta), from the anchor P(X = 0). The
+// mantissa is moved back into [1/2, 1) only when it leaves [2^-256, 2^256].
+void walkTerms(int m, int last, double alpha, double beta, Scaled anchor,
+               std::vector<double>& mantissa, std::vector<int>& exponent) {
+  double u = anchor.mantissa;
+  int e = anchor.exponent;
+  mantissa[0] = u;
+  exponent[0] = e;
+  for (int i = 0; i < last; ++i) {
+    const double numerator = static_cast<double>(m - i) * (alpha + i);
+    const double denominator = static_cast<double>(i + 1) * (beta + (m - i - 1));
+    const double ratio = numerator / denominator;
+    if (ratio < 0x1p600 && ratio > 0x1p-600) {
+      u *= ratio;
+    } else {
+      const Scaled r = divide({numerator, 0}, {denominator, 0});
+      u *= r.mantissa;
+      e += r.exponent;
+    }
+    if (u > 0x1p256 || u < 0x1p-256) {
+      const Scaled moved = multiply({u, e}, {1.0, 0});
+      u = moved.mantissa;
+      e = moved.exponent;
+    }
+    mantissa[static_cast<std::size_t>(i) + 1] = u;
+    exponent[static_cast<std::size_t>(i) + 1] = e;
+  }
+}
+
+// sum_y P(Y = y) P(Z = t - y) over y = first..last, on the scale of the largest exponent.
+// Mantissas lie within [2^-256, 2^256], so each product is an ordinary double and the
+// exponents alone choose the scale; a term 2^-1074 below the largest exponent is below
+// 2^-560 of the sum and is left out.
+Scaled convolutionTerm(int first, int last, int t, const std::vector<double>& mantissaY,
+                       const std::vector<int>& exponentY, const std::vector<double>& mantissaZ,
+                       const std::vector<int>& exponentZ) {
+  int reference = INT_MIN / 2;
+  for (int y = first; y <= last; ++y) {
+    reference = std::max(reference, exponentY[static_cast<std::size_t>(y)] +
+                                        exponentZ[static_cast<std::size_t>(t - y)]);
+  }
+  double total = 0.0;
+  int factorExponent = INT_MIN;
+  double factor = 0.0;
+  for (int y = first; y <= last; ++y) {
+    const std::size_t z = static_cast<std::size_t>(t - y);
+    const int e = exponentY[static_cast<std::size_t>(y)] + exponentZ[z];
+    if (e != factorExponent) {
+      factorExponent = e;
+      factor = e - reference < -1074 ? 0.0 : std::ldexp(1.0, e - reference);
+    }
+    total += (mantissaY[static_cast<std::size_t>(y)] * mantissaZ[z]) * factor;
+  }
+  return multiply({total, reference}, {1.0, 0});
 }
 
 }  // namespace
@@ -60,71 +97,54 @@ MixtureWeights mixtureWeights(const StudyModel& model, int positives) {
     return {{}, Status::invalid};
   }
   const int n = model.n;
-  const int t = positives;
   std::vector<double> weight(static_cast<std::size_t>(n) + 1, 0.0);
   if (model.perfectTest) {
-    weight[static_cast<std::size_t>(t)] = 1.0;
+    weight[static_cast<std::size_t>(positives)] = 1.0;
     return {weight, Status::converged};
   }
+  // Counting the negatives swaps each test prior's shapes.
+  const bool negatives = 2 * positives > n;
+  const int t = negatives ? n - positives : positives;
+  // Y ~ BetaBinomial(k, ySuccess, yFailure), Z ~ BetaBinomial(n - k, zSuccess, zFailure).
+  const double ySuccess = negatives ? model.sensitivity.shape2 : model.sensitivity.shape1;
+  const double yFailure = negatives ? model.sensitivity.shape1 : model.sensitivity.shape2;
+  const double zSuccess = negatives ? model.specificity.shape1 : model.specificity.shape2;
+  const double zFailure = negatives ? model.specificity.shape2 : model.specificity.shape1;
+  const std::vector<Scaled> anchorY = zeroProbabilities(n, ySuccess, yFailure);
+  const std::vector<Scaled> anchorZ = zeroProbabilities(n, zSuccess, zFailure);
 
   // P(K = k) up to a common factor.
   std::vector<double> mantissaK;
   std::vector<int> exponentK;
   betaBinomialTerms(n, model.prevalence.shape1, model.prevalence.shape2, mantissaK, exponentK);
 
-  Workspace w;
-  std::vector<Scaled> joint(static_cast<std::size_t>(n) + 1);
-  std::vector<Scaled> upper(static_cast<std::size_t>(n) + 1);
-  std::vector<char> resolved(static_cast<std::size_t>(n) + 1, 0);
-  int largest = INT_MIN / 2;
+  const std::size_t width = static_cast<std::size_t>(t) + 1;
+  std::vector<double> mantissaY(width), mantissaZ(width);
+  std::vector<int> exponentY(width), exponentZ(width);
+  std::vector<double> jointMantissa(static_cast<std::size_t>(n) + 1);
+  std::vector<int> jointExponent(static_cast<std::size_t>(n) + 1);
   for (int k = 0; k <= n; ++k) {
-    const std::size_t kk = static_cast<std::size_t>(k);
-    int firstY = 0, lastY = 0, firstZ = 0, lastZ = 0;
-    const double sumY = scaledBetaBinomial(k, model.sensitivity.shape1, model.sensitivity.shape2,
-                                           w.scaledY, w.mantissaY, w.exponentY, firstY, lastY);
-    const double sumZ =
-        scaledBetaBinomial(n - k, model.specificity.shape2, model.specificity.shape1, w.scaledZ,
-                           w.mantissaZ, w.exponentZ, firstZ, lastZ);
-    const int yFirst = std::max({0, t - (n - k), firstY, t - lastZ});
-    const int yLast = std::min({k, t, lastY, t - firstZ});
-    double convolution = 0.0;
-    for (int y = yFirst; y <= yLast; ++y) {
-      convolution +=
-          w.scaledY[static_cast<std::size_t>(y)] * w.scaledZ[static_cast<std::size_t>(t - y)];
-    }
-    // What the flushed tails can add to the sum: each flushed entry is below kFlushBelow and
-    // meets entries of the other vector that sum to its total.
-    const double bound = 2.0 * kFlushBelow * (sumY + sumZ);
-    const Scaled k_term = {mantissaK[kk], exponentK[kk]};
-    const Scaled denominator = {sumY * sumZ, 0};
-    joint[kk] = divide(multiply(k_term, {convolution, 0}), denominator);
-    upper[kk] = divide(multiply(k_term, {convolution + bound, 0}), denominator);
-    if (convolution >= kResolvedAbove * bound) {
-      resolved[kk] = 1;
-      largest = std::max(largest, scaledLog2(joint[kk]));
-    }
-  }
-  // Recompute the k whose tails could matter and whose weight could be above 2^-996.
-  for (int k = 0; k <= n; ++k) {
-    const std::size_t kk = static_cast<std::size_t>(k);
-    if (resolved[kk] || scaledLog2(upper[kk]) < largest + kUnresolvedWeightLog2 - 2) {
-      continue;
-    }
-    joint[kk] = multiply({mantissaK[kk], exponentK[kk]}, exactConditional(model, k, t, w));
+    const int yFirst = std::max(0, t - (n - k));
+    const int yLast = std::min(k, t);
+    walkTerms(k, yLast, ySuccess, yFailure, anchorY[static_cast<std::size_t>(k)], mantissaY,
+              exponentY);
+    walkTerms(n - k, t - yFirst, zSuccess, zFailure, anchorZ[static_cast<std::size_t>(n - k)],
+              mantissaZ, exponentZ);
+    const Scaled conditional =
+        convolutionTerm(yFirst, yLast, t, mantissaY, exponentY, mantissaZ, exponentZ);
+    const Scaled joint =
+        multiply({mantissaK[static_cast<std::size_t>(k)], exponentK[static_cast<std::size_t>(k)]},
+                 conditional);
+    jointMantissa[static_cast<std::size_t>(k)] = joint.mantissa;
+    jointExponent[static_cast<std::size_t>(k)] = joint.exponent;
   }
 
-  std::vector<double> mantissa(static_cast<std::size_t>(n) + 1);
-  std::vector<int> exponent(static_cast<std::size_t>(n) + 1);
-  for (std::size_t k = 0; k <= static_cast<std::size_t>(n); ++k) {
-    mantissa[k] = joint[k].mantissa;
-    exponent[k] = joint[k].exponent;
-  }
-  const Scaled total = sum(mantissa, exponent, 0, n);
+  const Scaled total = sum(jointMantissa, jointExponent, 0, n);
   if (!(total.mantissa > 0.0)) {
     return {{}, Status::invalid};
   }
   for (std::size_t k = 0; k <= static_cast<std::size_t>(n); ++k) {
-    weight[k] = toDouble(divide(joint[k], total), 0);
+    weight[k] = toDouble(divide({jointMantissa[k], jointExponent[k]}, total), 0);
   }
   return {weight, Status::converged};
 }

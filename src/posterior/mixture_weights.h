@@ -1,17 +1,13 @@
 // The weights w_k(t) = P(K = k | T = t) of the posterior mixture, for one outcome t.
 //
-// Method. Each Beta-binomial probability vector (of K, and of Y and Z for every k) is built
-// from the ratio of consecutive probabilities, p(i + 1) / p(i), starting at 1 and carrying a
-// binary exponent so that no value overflows or underflows, and is normalised by its own sum.
-// No log-gamma function enters, so the weights keep a relative accuracy of a few ulps times
-// the number of ratio steps (below 1e-12 at n = 2000) instead of eps times log-gamma values of
-// size n log n.
-//
-// Dropped terms. Probabilities of Y and Z below kFlushBelow of their vector's largest are set
-// to 0; a sum P(T = t | K = k) computed from such vectors is exact to within
-// kFlushBelow * (n + 2) of its vector maxima, and is recomputed with every exponent kept when
-// that bound could reach 2^-60 of it and its k could carry a weight above 2^-996 (1.5e-300).
-// Weights below 2^-996 are therefore not resolved: each is within 2^-996 of its true value.
+// Method. Each Beta-binomial probability (of K, and of Y and Z for every k) comes from the
+// ratio of consecutive probabilities, p(i + 1) / p(i), carried with its own binary exponent
+// so that nothing overflows or underflows; the vectors of Y and Z are anchored at their
+// first probability, a product over the study size. No log-gamma function enters, so each
+// weight keeps a relative accuracy of a few ulps per ratio step (about 1e-12 at n = 2000 in
+// the worst case) instead of eps times log-gamma values of size n log n, and weights keep
+// that accuracy down to the least double (no P(T = t) is too small). The cost is about
+// 2 (n + 1) min(t, n - t) ratio steps.
 #ifndef BETAPLAN_POSTERIOR_MIXTURE_WEIGHTS_H
 #define BETAPLAN_POSTERIOR_MIXTURE_WEIGHTS_H
 

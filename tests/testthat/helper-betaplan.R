@@ -15,7 +15,9 @@ read_reference <- function(name) {
 # that record that they were reached.
 expect_error_before_native <- function(expr, pattern) {
   ns <- asNamespace("betaplan")
-  gateways <- c("native_interval", "native_predictive", "call_by_value", "native_criteria")
+  gateways <- c("native_interval", "native_predictive", "call_by_value",
+                "native_posterior_weights", "native_posterior_set", "native_posterior_values",
+                "native_criteria")
   saved <- mget(gateways, envir = ns)
   reached <- character()
   set <- function(name, value) {

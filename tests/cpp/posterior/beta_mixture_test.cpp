@@ -14,32 +14,32 @@ using betaplan::testing::parseDouble;
 using betaplan::testing::readCase;
 using betaplan::testing::readDataTable;
 
-// Against 30-digit references: the distribution function to 1e-13 absolute (sums of positive
-// terms from one pbeta call; the weights' 1e-12 relative error moves it by less), the density
-// to 1e-11 relative and the moments to 1e-12 relative.
+// Against 30-digit references over every component: both tails of the distribution function
+// to 1e-13 absolute and, where below 1e-3, to 1e-10 relative (sums of positive terms from one
+// pbeta call each; the weights' 1e-12 relative error moves them by less); the density to
+// 1e-11 relative; the moments to 1e-12 relative.
 TEST(BetaMixture, MatchesTheReferenceDistribution) {
   const auto rows = readDataTable("posterior_moments.csv");
   ASSERT_FALSE(rows.empty()) << "tests/cpp/data/posterior_moments.csv is missing";
   for (const auto& f : rows) {
-    ASSERT_EQ(f.size(), 14u);
+    ASSERT_EQ(f.size(), 15u);
     const auto c = readCase(f);
     const BetaMixture m = BetaMixture::posterior(c.model, c.positives);
     ASSERT_TRUE(m.valid()) << c.name;
     const double x = parseDouble(f[11]);
-    const double cdf = parseDouble(f[12]);
-    const double density = parseDouble(f[13]);
+    const double lower = parseDouble(f[12]);
+    const double upper = parseDouble(f[13]);
+    const double density = parseDouble(f[14]);
+    const std::string what = c.name + " x = " + f[11];
     EXPECT_NEAR(m.mean(), parseDouble(f[9]), 1e-12 * parseDouble(f[9])) << c.name;
     EXPECT_NEAR(m.sd(), parseDouble(f[10]), 1e-12 * parseDouble(f[10])) << c.name;
-    EXPECT_NEAR(m.cdf(x), cdf, 1e-13) << c.name << " x = " << x;
-    EXPECT_NEAR(m.cdf(x, false), 1.0 - cdf, 1e-13) << c.name << " x = " << x;
-    // A small upper tail keeps its relative accuracy.
-    if (1.0 - cdf < 1e-3 && 1.0 - cdf > 1e-280) {
-      EXPECT_NEAR(m.cdf(x, false), 1.0 - cdf, 1e-10 * (1.0 - cdf)) << c.name << " x = " << x;
+    for (bool lowerTail : {true, false}) {
+      const double want = lowerTail ? lower : upper;
+      const double tolerance = want < 1e-3 ? 1e-10 * want : 1e-13;
+      EXPECT_NEAR(m.cdf(x, lowerTail), want, tolerance)
+          << what << (lowerTail ? " lower" : " upper");
     }
-    if (cdf < 1e-3 && cdf > 1e-280) {
-      EXPECT_NEAR(m.cdf(x), cdf, 1e-10 * cdf) << c.name << " x = " << x;
-    }
-    EXPECT_NEAR(m.density(x), density, 1e-11 * density + 1e-300) << c.name << " x = " << x;
+    EXPECT_NEAR(m.density(x), density, 1e-11 * density) << what;
   }
 }
 
