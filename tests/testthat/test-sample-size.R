@@ -213,3 +213,19 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
   expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
                              "`max_n` must be at most 2000")
 })
+
+test_that("native work stops between blocks of outcomes when R asks it to", {
+  # A time limit is seen by the same check as a user interrupt. Without the checks between
+  # blocks the call would run to its end and fail only afterwards, with R's own message.
+  stopped <- function(expr) {
+    setTimeLimit(elapsed = 0.2, transient = TRUE)
+    on.exit(setTimeLimit())
+    tryCatch(expr, error = function(e) conditionMessage(e))
+  }
+  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "interrupted")
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
+               "interrupted")
+  # The package works normally afterwards.
+  expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
+})
