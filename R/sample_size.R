@@ -21,8 +21,8 @@
 #' posterior has two peaks, cov(t) is the best single interval, not the best two-piece set.
 #'
 #' **Accuracy.** Each len(t) and cov(t) is found to about 1e-12 relative (search tolerance
-#' 1e-10); the predictive probabilities are formed in logs to within about n x 1e-16
-#' relative. Outcomes of negligible predictive probability are skipped, at most 1e-12 of
+#' 1e-10); the predictive probabilities come from ratio recurrences, a few ulps of relative
+#' error per step. Outcomes of negligible predictive probability are skipped, at most 1e-12 of
 #' predictive mass in all (none when `worst = 1`): ALC and ACC are then at most that much
 #' below the full sums, and WOC counts the skipped outcomes as the longest, so it is exact
 #' unless `worst` falls within 1e-12 of a step of the distribution of len(T). Against
