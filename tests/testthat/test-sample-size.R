@@ -155,10 +155,22 @@ test_that("bad input is an error naming the argument, before any native work", {
 })
 
 test_that("many scenarios give the answers of one search each, also on 2 workers", {
-  scenarios <- data.frame(prevalence_shape1 = c(2, 1, 2), prevalence_shape2 = c(8, 1, 8),
-                          criterion = c("alc", "acc", "woc"), width = c(0.1, 0.2, 0.15))
+  # Three perfect tests and one imperfect one (NA test shapes mean a perfect test).
+  scenarios <- data.frame(prevalence_shape1 = c(2, 1, 2, 2), prevalence_shape2 = c(8, 1, 8, 8),
+                          sensitivity_shape1 = c(NA, NA, NA, 90),
+                          sensitivity_shape2 = c(NA, NA, NA, 10),
+                          specificity_shape1 = c(NA, NA, NA, 95),
+                          specificity_shape2 = c(NA, NA, NA, 5),
+                          criterion = c("alc", "acc", "woc", "alc"),
+                          width = c(0.1, 0.2, 0.15, 0.2))
+  if (!imperfect_test_available()) scenarios <- scenarios[1:3, ]
   one_by_one <- vapply(seq_len(nrow(scenarios)), function(i) {
+    test <- function(name) {
+      shapes <- unlist(scenarios[i, paste0(name, c("_shape1", "_shape2"))])
+      if (anyNA(shapes)) NULL else unname(shapes)
+    }
     sample_size(c(scenarios$prevalence_shape1[i], scenarios$prevalence_shape2[i]),
+                test("sensitivity"), test("specificity"),
                 criterion = scenarios$criterion[i], width = scenarios$width[i])$n
   }, 0)
   sequential <- sample_size_scenarios(scenarios)
