@@ -26,8 +26,8 @@
 #' predictive mass in all (none when `worst = 1`): ALC and ACC are then at most that much
 #' below the full sums, and WOC counts the skipped outcomes as the longest, so it is exact
 #' unless `worst` falls within 1e-12 of a step of the distribution of len(T). Against
-#' 30-digit references (n up to 25) the criteria agree to 2e-14 relative for a perfect test
-#' and 3e-13 for an imperfect one.
+#' 30-digit references (n up to 25) the criteria agree to 2e-15 relative for a perfect test
+#' and 2e-13 for an imperfect one.
 #'
 #' **Time.** A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000); an
 #' imperfect one about 1.4 s at n = 1000 and 4 s at n = 2000. A long call shows a progress

@@ -67,8 +67,8 @@ error per step. Outcomes of negligible predictive probability are skipped, at mo
 predictive mass in all (none when \code{worst = 1}): ALC and ACC are then at most that much
 below the full sums, and WOC counts the skipped outcomes as the longest, so it is exact
 unless \code{worst} falls within 1e-12 of a step of the distribution of len(T). Against
-30-digit references (n up to 25) the criteria agree to 2e-14 relative for a perfect test
-and 3e-13 for an imperfect one.
+30-digit references (n up to 25) the criteria agree to 2e-15 relative for a perfect test
+and 2e-13 for an imperfect one.
 
 \strong{Time.} A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000); an
 imperfect one about 1.4 s at n = 1000 and 4 s at n = 2000. A long call shows a progress
