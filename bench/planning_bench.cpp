@@ -2,7 +2,9 @@
 // outcomes. Run by hand (see docs/planning.md), never as a timed test.
 #include <benchmark/benchmark.h>
 
+#include "planning/imperfect_test.h"
 #include "planning/perfect_test.h"
+#include "posterior/joint_table.h"
 
 namespace {
 
@@ -29,6 +31,27 @@ void perfectTestOneCriterion(benchmark::State& state, bool coverage) {
   }
 }
 
+// All three criteria with an imperfect test, prior Beta(3.5, 17.25); the joint table of the
+// same n alone beside it, the part of the work that grows with n^3.
+void imperfectTestAllCriteria(benchmark::State& state, double aSe, double bSe, double aSp,
+                              double bSp) {
+  const betaplan::posterior::StudyModel model{
+      static_cast<int>(state.range(0)), {3.5, 17.25}, false, {aSe, bSe}, {aSp, bSp}};
+  const CriteriaRequest request;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(betaplan::planning::imperfectTestCriteria(model, request));
+  }
+}
+
+void jointTableOnly(benchmark::State& state) {
+  const betaplan::posterior::StudyModel model{
+      static_cast<int>(state.range(0)), {3.5, 17.25}, false, {90.0, 10.0}, {95.0, 5.0}};
+  for (auto _ : state) {
+    betaplan::posterior::JointTable table(model);
+    benchmark::DoNotOptimize(table.outcome(0));
+  }
+}
+
 BENCHMARK_CAPTURE(perfectTestAllCriteria, flat, 1.0, 1.0)
     ->Arg(100)
     ->Arg(300)
@@ -51,6 +74,29 @@ BENCHMARK_CAPTURE(perfectTestOneCriterion, contents, true)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(imperfectTestAllCriteria, good, 90.0, 10.0, 95.0, 5.0)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(imperfectTestAllCriteria, poor, 12.0, 8.0, 14.0, 6.0)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(jointTableOnly)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -67,8 +67,9 @@ evaluated points may also meet it; \verb{$curve} lists every evaluated point, an
 
 \strong{When no n up to \code{max_n} meets the target,} \verb{$n} is \code{NA} and the print-out says so with
 the best value reached. The curve's limit for large \code{n} is estimated from its last
-evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale):
-with an imperfect test the data inform only the probability of a positive result, so
+evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
+for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
+imperfect test the data inform only the probability of a positive result, so
 ALC levels off above zero, and the estimate says where; only a better-known test lowers
 it.
 

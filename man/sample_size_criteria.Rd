@@ -55,15 +55,24 @@ met when WOC <= \code{width}. With \code{worst = 1} it is the longest set of all
 
 For a perfect test the posterior after t positives is Beta(a + t, b + n - t) for a
 Beta(a, b) prior, and every outcome's set is found by the logit-scale interval search
-(see \code{\link[=hpd_beta]{hpd_beta()}}).
+(see \code{\link[=hpd_beta]{hpd_beta()}}). For an imperfect test it is the mixture
+\eqn{\sum_k w_k(t)\,Beta(a + k, b + n - k)} over the number k of truly diseased, whose
+weights come from one joint table of P(K = k, T = t) shared by all outcomes of the n; each
+outcome's set is checked (equal density at its ends) before it is used. Where the
+posterior has two peaks, cov(t) is the best single interval, not the best two-piece set.
 
 \strong{Accuracy.} Each len(t) and cov(t) is found to about 1e-12 relative (search tolerance
-1e-10); the predictive probabilities are formed in logs to within about n x 1e-16
-relative. Outcomes of negligible predictive probability are skipped, at most 1e-12 of
+1e-10); the predictive probabilities come from ratio recurrences, a few ulps of relative
+error per step. Outcomes of negligible predictive probability are skipped, at most 1e-12 of
 predictive mass in all (none when \code{worst = 1}): ALC and ACC are then at most that much
 below the full sums, and WOC counts the skipped outcomes as the longest, so it is exact
 unless \code{worst} falls within 1e-12 of a step of the distribution of len(T). Against
-30-digit references the criteria agree to better than 1e-9 relative.
+30-digit references (n up to 25) the criteria agree to 2e-15 relative for a perfect test
+and 2e-13 for an imperfect one.
+
+\strong{Time.} A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000); an
+imperfect one about 1.4 s at n = 1000 and 4 s at n = 2000. A long call shows a progress
+bar and can be interrupted.
 }
 \examples{
 # A perfect test, prior Beta(2, 8): the criteria at a few sizes

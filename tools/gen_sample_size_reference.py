@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reference values of the three sample-size criteria, for perfect and imperfect tests.
 
-Writes tests/cpp/data/sample_size_criteria.csv. For a planned n, T is the number of positives
+Writes tests/cpp/data/sample_size_criteria.csv and sample_size_boundaries.csv (the smallest
+n meeting a target, for a few perfect-test searches). For a planned n, T is the number of positives
 and, for each outcome t, the posterior of the prevalence is a mixture of Beta distributions:
 
     perfect test    Beta(a + t, b + n - t)
@@ -62,6 +63,19 @@ SCENARIOS = [
 TARGETS = [(0.95, 0.1, 0.95), (0.9, 0.3, 0.9), (0.8, 0.2, 1.0)]
 
 WOC_MARGIN = 1e-9
+
+# Searches whose answer is checked: (name, prevalence prior, criterion, level, width, worst).
+# For each, the smallest n that meets the target, found by evaluating n = 0, 1, 2, ... and
+# confirmed unique by the next BOUNDARY_CONFIRM sizes all meeting it too.
+BOUNDARIES = [
+    ("flat", (1.0, 1.0), "alc", 0.9, 0.4, 0.9),
+    ("flat", (1.0, 1.0), "acc", 0.8, 0.35, 0.9),
+    ("flat", (1.0, 1.0), "woc", 0.9, 0.45, 0.9),
+    ("informative", (2.0, 8.0), "alc", 0.95, 0.3, 0.9),
+    ("informative", (2.0, 8.0), "acc", 0.9, 0.3, 0.9),
+    ("informative", (2.0, 8.0), "woc", 0.9, 0.3, 1.0),
+]
+BOUNDARY_CONFIRM = 8
 
 
 def to_mpf(x):
@@ -299,6 +313,34 @@ def worst_outcome(probability, length, worst):
     raise AssertionError("probabilities do not sum to 1")
 
 
+def criterion_at(n, prev, criterion, level, width, worst):
+    posts = outcome_posteriors(n, prev, None, None)
+    probability = [to_mpf(p) for p, _ in posts]
+    modes = [mix.mode() for _, mix in posts]
+    if criterion == "acc":
+        cover = [best_content(mix, m, width) for (_, mix), m in zip(posts, modes)]
+        return sum(p * x for p, x in zip(probability, cover))
+    length = [hpd_length(mix, m, level) for (_, mix), m in zip(posts, modes)]
+    if criterion == "alc":
+        return sum(p * x for p, x in zip(probability, length))
+    return worst_outcome(probability, length, worst)
+
+
+def meets(criterion, value, level, width):
+    return value >= level if criterion == "acc" else value <= width
+
+
+def first_meeting_n(prev, criterion, level, width, worst):
+    n = 0
+    while not meets(criterion, criterion_at(n, prev, criterion, level, width, worst), level,
+                    width):
+        n += 1
+    for m in range(n + 1, n + 1 + BOUNDARY_CONFIRM):
+        value = criterion_at(m, prev, criterion, level, width, worst)
+        assert meets(criterion, value, level, width), "crossing is not unique"
+    return n
+
+
 def fmt(x):
     return "NaN" if mpmath.isnan(x) else mpmath.nstr(x, 17, min_fixed=-5, max_fixed=1)
 
@@ -341,6 +383,23 @@ def main():
             f.write(",".join([name, str(n)] + [repr(float(x)) for x in (*prev, *se, *sp)]
                              + [repr(level), repr(width), repr(worst)]
                              + [fmt(alc), fmt(acc), fmt(woc)]) + "\n")
+
+    boundaries = []
+    for name, prev, criterion, level, width, worst in BOUNDARIES:
+        boundaries.append((name, prev, criterion, level, width, worst,
+                           first_meeting_n(prev, criterion, level, width, worst)))
+        print(name, criterion, boundaries[-1][-1], f"{time.time() - started:.0f} s",
+              file=sys.stderr)
+    path = os.path.join(out_dir, "sample_size_boundaries.csv")
+    with open(path, "w") as f:
+        f.write("# Smallest n meeting a sample-size target for a perfect test: references.\n")
+        f.write("# generator: tools/gen_sample_size_reference.py (run with /usr/bin/python3)\n")
+        f.write(f"# criteria evaluated at every n from 0 as in sample_size_criteria.csv; the "
+                f"next {BOUNDARY_CONFIRM} sizes were checked to meet the target too\n")
+        f.write("scenario,prev_shape1,prev_shape2,criterion,level,width,worst,n\n")
+        for name, prev, criterion, level, width, worst, n in boundaries:
+            f.write(",".join([name, repr(prev[0]), repr(prev[1]), criterion, repr(level),
+                              repr(width), repr(worst), str(n)]) + "\n")
 
 
 if __name__ == "__main__":

@@ -79,14 +79,22 @@ struct Segment {
   double densityFrom, densityTo;
 };
 
-std::vector<Segment> monotoneSegments(const posterior::BetaMixture& m) {
+// Also gives `top`, the largest finite density seen at the grid points and the cuts: the
+// density level at which the search starts (a density falling from an infinite spike at an
+// end has no finite maximum).
+std::vector<Segment> monotoneSegments(const posterior::BetaMixture& m, double& top) {
+  top = 0.0;
   std::vector<double> cuts{0.0};
   double previousX = 0.0;
   int previousSign = 0;
   for (int i = 0; i <= kGridPoints; ++i) {
     const double z = -kGridLogitRange + 2 * kGridLogitRange * i / kGridPoints;
     const double x = 1 / (1 + std::exp(-z));
-    const double slope = m.densityWithSlope(x).slope;
+    const posterior::BetaMixture::DensityValue d = m.densityWithSlope(x);
+    if (std::isfinite(d.density)) {
+      top = std::max(top, d.density);
+    }
+    const double slope = d.slope;
     if (!(slope != 0.0) || std::isnan(slope)) {
       continue;
     }
@@ -163,8 +171,8 @@ Ends lengthAndContent(const posterior::BetaMixture& m, const std::vector<Segment
 }  // namespace
 
 double bisectedHighestDensityLength(const posterior::BetaMixture& m, double level) {
-  const std::vector<Segment> segments = monotoneSegments(m);
   double top = 0.0;
+  const std::vector<Segment> segments = monotoneSegments(m, top);
   for (const Segment& s : segments) {
     for (double f : {s.densityFrom, s.densityTo}) {
       if (std::isfinite(f)) {

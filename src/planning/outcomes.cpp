@@ -1,31 +1,24 @@
 #include "planning/outcomes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
-#include "host/rmath_host.h"
+#include "posterior/beta_binomial_terms.h"
 
 namespace betaplan::planning {
 
-namespace {
-
-double logBeta(double a, double b) {
-  return (host::lgammafn(a) + host::lgammafn(b)) - host::lgammafn(a + b);
-}
-
-}  // namespace
-
 std::vector<double> betaBinomialProbabilities(int n, double a, double b) {
-  std::vector<double> probability(static_cast<std::size_t>(n) + 1);
-  const double logChooseTop = host::lgammafn(n + 1.0);
-  const double logPriorBeta = logBeta(a, b);
-  for (int t = 0; t <= n; ++t) {
-    const double logChoose =
-        (logChooseTop - host::lgammafn(t + 1.0)) - host::lgammafn((n - t) + 1.0);
-    probability[t] = std::exp((logChoose + logBeta(a + t, b + (n - t))) - logPriorBeta);
+  std::vector<double> scaled;
+  std::vector<double> mantissa;
+  std::vector<int> exponent;
+  int first = 0;
+  int last = 0;
+  const double total =
+      posterior::scaledBetaBinomial(n, a, b, scaled, mantissa, exponent, first, last);
+  for (double& p : scaled) {
+    p /= total;
   }
-  return probability;
+  return scaled;
 }
 
 KeptOutcomes keepOutcomes(const std::vector<double>& probability, double maxSkipped) {

@@ -7,8 +7,9 @@
 namespace betaplan::planning {
 
 // P(T = t), t = 0 .. n, for T ~ BetaBinomial(n, a, b): the predictive of the positives of a
-// perfect test under a Beta(a, b) prevalence prior. Each term is formed in logs,
-// log C(n, t) + log B(a + t, b + n - t) - log B(a, b), and exponentiated once.
+// perfect test under a Beta(a, b) prevalence prior. The posterior core's ratio recurrence
+// gives the terms to a common factor (a few ulps of relative error per step, no log-gamma
+// cancellation); they are divided by their sum. Terms below 2^-1000 of the largest are 0.
 std::vector<double> betaBinomialProbabilities(int n, double a, double b);
 
 // The outcomes a criterion sums over: the positives t in increasing order, with P(T = t),

@@ -5,13 +5,17 @@ reference_test_prior <- function(row, name) {
   if (shapes[[1L]] == 0) NULL else shapes
 }
 
+imperfect_test_available <- function() {
+  !inherits(try(sample_size_criteria(2, c(2, 8), c(9, 1), c(9, 1)), silent = TRUE),
+            "try-error")
+}
+
 test_that("the criteria agree with the high-precision references to 1e-8", {
   ref <- read_reference("sample_size_criteria.csv")
   skip_if(is.null(ref), "reference table not at hand")
   names(ref) <- sub("^se_", "sensitivity_", sub("^sp_", "specificity_",
                                                  sub("^prev_", "prevalence_", names(ref))))
-  imperfect_available <- !inherits(try(sample_size_criteria(2, c(2, 8), c(9, 1), c(9, 1)),
-                                       silent = TRUE), "try-error")
+  imperfect_available <- imperfect_test_available()
   checked <- 0L
   for (i in seq_len(nrow(ref))) {
     r <- ref[i, ]
@@ -151,10 +155,22 @@ test_that("bad input is an error naming the argument, before any native work", {
 })
 
 test_that("many scenarios give the answers of one search each, also on 2 workers", {
-  scenarios <- data.frame(prevalence_shape1 = c(2, 1, 2), prevalence_shape2 = c(8, 1, 8),
-                          criterion = c("alc", "acc", "woc"), width = c(0.1, 0.2, 0.15))
+  # Three perfect tests and one imperfect one (NA test shapes mean a perfect test).
+  scenarios <- data.frame(prevalence_shape1 = c(2, 1, 2, 2), prevalence_shape2 = c(8, 1, 8, 8),
+                          sensitivity_shape1 = c(NA, NA, NA, 90),
+                          sensitivity_shape2 = c(NA, NA, NA, 10),
+                          specificity_shape1 = c(NA, NA, NA, 95),
+                          specificity_shape2 = c(NA, NA, NA, 5),
+                          criterion = c("alc", "acc", "woc", "alc"),
+                          width = c(0.1, 0.2, 0.15, 0.2))
+  if (!imperfect_test_available()) scenarios <- scenarios[1:3, ]
   one_by_one <- vapply(seq_len(nrow(scenarios)), function(i) {
+    test <- function(name) {
+      shapes <- unlist(scenarios[i, paste0(name, c("_shape1", "_shape2"))])
+      if (anyNA(shapes)) NULL else unname(shapes)
+    }
     sample_size(c(scenarios$prevalence_shape1[i], scenarios$prevalence_shape2[i]),
+                test("sensitivity"), test("specificity"),
                 criterion = scenarios$criterion[i], width = scenarios$width[i])$n
   }, 0)
   sequential <- sample_size_scenarios(scenarios)
@@ -177,4 +193,51 @@ test_that("many scenarios give the answers of one search each, also on 2 workers
     skip(paste("workers could not run the package:", conditionMessage(spread)))
   }
   expect_identical(spread$n, one_by_one)
+})
+
+test_that("sample_size() finds the smallest n of the high-precision references", {
+  ref <- read_reference("sample_size_boundaries.csv")
+  skip_if(is.null(ref), "reference table not at hand")
+  for (i in seq_len(nrow(ref))) {
+    r <- ref[i, ]
+    ss <- sample_size(c(r$prev_shape1, r$prev_shape2), criterion = r$criterion,
+                      level = r$level, width = r$width, worst = r$worst)
+    expect_identical(ss$n, as.double(r$n),
+                     label = sprintf("%s %s width %g", r$scenario, r$criterion, r$width))
+  }
+})
+
+test_that("an imperfect test's ALC levels off and the search says only a better test helps", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  poor <- sample_size(c(2, 8), c(12, 8), c(14, 6), criterion = "alc", width = 0.15,
+                      max_n = 256)
+  expect_false(poor$met)
+  expect_gt(poor$limit, 0.15)
+  expect_output(print(poor), "levels off near")
+  expect_output(print(poor), "Only a\\s+better-known test helps")
+  # A well-known test reaches the same target.
+  good <- sample_size(c(2, 8), c(90, 10), c(95, 5), criterion = "alc", width = 0.15,
+                      max_n = 256)
+  expect_true(good$met)
+  crit <- sample_size_criteria(c(good$n - 1, good$n), c(2, 8), c(90, 10), c(95, 5),
+                               width = 0.15)
+  expect_true(crit$alc[[2L]] <= 0.15 && crit$alc[[1L]] > 0.15)
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
+                             "`max_n` must be at most 2000")
+})
+
+test_that("native work stops between blocks of outcomes when R asks it to", {
+  # A time limit is seen by the same check as a user interrupt. Without the checks between
+  # blocks the call would run to its end and fail only afterwards, with R's own message.
+  stopped <- function(expr) {
+    setTimeLimit(elapsed = 0.2, transient = TRUE)
+    on.exit(setTimeLimit())
+    tryCatch(expr, error = function(e) conditionMessage(e))
+  }
+  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "interrupted")
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
+               "interrupted")
+  # The package works normally afterwards.
+  expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
 })

@@ -10,8 +10,9 @@
 namespace betaplan::planning {
 namespace {
 
-// Posteriors Beta(a + k, b + n - k) mixtures: single-peaked below 1/2, two-peaked (a spike at
-// 0 from a prevalence shape below 1 beside an interior mode), and their mirror images.
+// Mixtures of Beta(a + k, b + n - k): single-peaked below 1/2, two-peaked (a spike at 0 from
+// a prevalence shape below 1 beside an interior mode), symmetric, and falling from a spike;
+// each also in its mirror image.
 struct Case {
   posterior::BetaShapes prior;
   std::vector<double> weight;
@@ -20,6 +21,7 @@ const Case kCases[] = {
     {{2.0, 8.0}, {0.1, 0.3, 0.4, 0.2, 0.0, 0.0}},
     {{0.5, 6.0}, {0.4, 0.0, 0.1, 0.3, 0.2, 0.0}},
     {{1.5, 1.5}, {0.0, 0.2, 0.3, 0.3, 0.2, 0.0}},  // symmetric: its mode is 1/2
+    {{0.5, 3.0}, {0.6, 0.3, 0.1, 0.0, 0.0, 0.0}},  // falling from an infinite spike at 0
 };
 
 std::vector<double> reversed(const std::vector<double>& w) {

@@ -24,17 +24,16 @@ TEST(BetaBinomialProbabilities, MatchExactSmallCases) {
     const std::vector<double> p = betaBinomialProbabilities(c.n, c.a, c.b);
     ASSERT_EQ(p.size(), c.exact.size());
     for (std::size_t t = 0; t < p.size(); ++t) {
-      // A handful of log-gamma values and one exp: a few ulps of relative error.
+      // At most three ratio steps and one division: a few ulps of relative error.
       EXPECT_NEAR(p[t], c.exact[t], 1e-14 * c.exact[t]) << "n = " << c.n << ", t = " << t;
     }
   }
 }
 
 TEST(BetaBinomialProbabilities, SumToOneAtLargeN) {
-  // Each term is exp of a sum of log-gamma values near 2e5 in size, whose rounding leaves
-  // about 2e5 ulps of relative error: 1e-10 at n = 20000, 5e-12 at n = 1000.
+  // The terms are divided by their own sum: what is left is the rounding of 20001 additions.
   const std::vector<double> p = betaBinomialProbabilities(20000, 3.5, 17.25);
-  EXPECT_NEAR(std::accumulate(p.begin(), p.end(), 0.0), 1.0, 1e-10);
+  EXPECT_NEAR(std::accumulate(p.begin(), p.end(), 0.0), 1.0, 1e-12);
 }
 
 TEST(KeepOutcomes, SkipsTheLeastProbableWithinTheMass) {
