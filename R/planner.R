@@ -4,8 +4,6 @@
 # can be tested without a browser.
 
 planner_limits <- list(
-  max_n = 5000L,          # largest sample size to search or analyse with an imperfect test
-  max_n_perfect = 100000L, # the same with a perfect test
   max_count = 1e6,        # largest validation-study size
   max_shape = 1e6         # largest Beta shape typed in directly
 )
@@ -66,13 +64,14 @@ planner_rule_count <- function(lowest, highest) {
   }
 }
 
-# The largest sample size depends on the test: an imperfect test's work grows with the cube
-# of n, a perfect test's with n.
+# The largest sample size the search takes depends on the test (an imperfect test's work
+# grows much faster with n); the sample-size functions own the limit.
+planner_search_limit <- function(imperfect) {
+  planning_max_n(list(perfect = !imperfect))
+}
+
 planner_rule_sample_size <- function(imperfect) {
-  function(value) {
-    highest <- if (imperfect()) planner_limits$max_n else planner_limits$max_n_perfect
-    planner_rule_count(1, highest)(value)
-  }
+  function(value) planner_rule_count(1, planner_search_limit(imperfect()))(value)
 }
 
 # A rule comparing a field with another one: `ok(value, other)` must hold. Applies only once

@@ -38,8 +38,8 @@
 #' @param launch.browser Whether to open the page in a web browser, as in
 #'   [shiny::runApp()].
 #' @param max_n The largest sample size the page offers to search at first, a whole number
-#'   between 1 and 100000. The page takes up to 100000 for a perfect test and up to 5000 for
-#'   an imperfect one, whose work grows with the cube of n.
+#'   between 1 and the limit of [sample_size()] for a perfect test (100000). With an
+#'   imperfect test the page takes up to that function's smaller limit for it (2000).
 #' @param ... Further arguments to [shiny::runApp()].
 #' @return Nothing useful; called to run the application until it is stopped.
 #' @seealso [sample_size()], [prevalence_posterior()], [beta_from_quantiles()].
@@ -58,8 +58,8 @@ run_planner <- function(host = "127.0.0.1", port = NULL, launch.browser = intera
     stop_arg("port", "NULL or a whole number between 1 and 65535")
   }
   if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || max_n != round(max_n) ||
-      max_n < 1 || max_n > planner_limits$max_n_perfect) {
-    stop_arg("max_n", sprintf("a whole number between 1 and %d", planner_limits$max_n_perfect))
+      max_n < 1 || max_n > planner_search_limit(FALSE)) {
+    stop_arg("max_n", sprintf("a whole number between 1 and %d", planner_search_limit(FALSE)))
   }
   check_planner_packages()
   dir <- system.file("planner", package = "betaplan")

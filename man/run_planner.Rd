@@ -22,8 +22,8 @@ from this computer only; give \code{"0.0.0.0"} to serve other computers on the n
 \code{\link[shiny:runApp]{shiny::runApp()}}.}
 
 \item{max_n}{The largest sample size the page offers to search at first, a whole number
-between 1 and 100000. The page takes up to 100000 for a perfect test and up to 5000 for
-an imperfect one, whose work grows with the cube of n.}
+between 1 and the limit of \code{\link[=sample_size]{sample_size()}} for a perfect test (100000). With an
+imperfect test the page takes up to that function's smaller limit for it (2000).}
 
 \item{...}{Further arguments to \code{\link[shiny:runApp]{shiny::runApp()}}.}
 }

@@ -265,9 +265,9 @@ server <- function(input, output, session) {
   woc_iv$add_rule("worst", planner$planner_rule_worst)
   target_iv$add_validator(woc_iv)
   after_iv <- validator()
-  after_iv$add_rule("obs_n", planner$planner_rule_sample_size(imperfect))
+  after_iv$add_rule("obs_n", planner$planner_rule_count(1, betaplan::max_posterior_size()))
   after_iv$add_rule("obs_positives",
-                    planner$planner_rule_count(0, planner$planner_limits$max_n_perfect))
+                    planner$planner_rule_count(0, betaplan::max_posterior_size()))
   after_iv$add_rule("obs_positives", planner$planner_rule_against(
     function() input$obs_n, function(v, w) v <= w, "Cannot be more than the subjects tested."))
   after_iv$add_rule("obs_level", planner$planner_rule_open_unit)
@@ -412,18 +412,28 @@ server <- function(input, output, session) {
     spec <- if (inputs$test$perfect) NULL else inputs$test$sp$object
     goal <- inputs$target
     answer(NULL)
-    running(list(stage = sprintf(paste("Searching sample sizes up to %d, then the predictive",
-                                      "distribution at the n found"), goal$max_n),
-                 started = Sys.time()))
+    running(list(stage = sprintf("Step 1 of 2: searching the sample sizes up to %d",
+                                 goal$max_n), started = Sys.time()))
     updateTabsetPanel(session, "step", "answer")
-    search <- promises::future_promise({
-      found <- betaplan:::planner_search(fit$object, sens, spec, goal)
-      found$predictive <- if (found$met) {
-        betaplan:::planner_predictive(found$n, fit$object, sens, spec)
-      }
-      found
-    }, seed = TRUE)
-    promises::then(search,
+    # Two background steps, so the page can say which one runs: the search, then the
+    # predictive distribution at the n found (the longer one with an imperfect test).
+    search <- promises::future_promise(
+      betaplan:::planner_search(fit$object, sens, spec, goal), seed = TRUE)
+    both <- promises::then(search, function(found) {
+      if (!isTRUE(found$met)) return(found)
+      running(list(stage = sprintf(paste("Step 2 of 2: the predictive distribution of the",
+                                         "positives among %d tested"), found$n),
+                   started = Sys.time()))
+      n <- found$n
+      promises::then(
+        promises::future_promise(betaplan:::planner_predictive(n, fit$object, sens, spec),
+                                 seed = TRUE),
+        function(predictive) {
+          found$predictive <- predictive
+          found
+        })
+    })
+    promises::then(both,
       onFulfilled = function(found) {
         running(NULL)
         answer(list(result = found, inputs = inputs))

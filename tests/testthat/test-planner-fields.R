@@ -55,10 +55,15 @@ test_that("field checks pass good values and name what is wrong with bad ones", 
   # The largest sample size follows the test.
   for (imperfect in c(TRUE, FALSE)) {
     rule <- ns$planner_rule_sample_size(function() imperfect)
-    expect_null(rule(5000))
-    expect_identical(is.null(rule(5001)), !imperfect)
+    expect_null(rule(2000))
+    expect_identical(is.null(rule(2001)), !imperfect)
     expect_match(rule(100001), "whole number from 1 to")
   }
+  # ... as sample_size() takes it: the largest accepted, and one more refused.
+  prior <- c(2, 8)
+  expect_error(sample_size(prior, c(46, 6), c(96, 6), max_n = ns$planner_search_limit(TRUE) + 1),
+               "`max_n`")
+  expect_error(sample_size(prior, max_n = ns$planner_search_limit(FALSE) + 1), "`max_n`")
   # A comparison with another field waits until that field holds a number.
   larger <- function(other) ns$planner_rule_against(function() other, `>`, "too small")
   expect_null(larger(0.2)(0.3))
