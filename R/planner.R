@@ -256,7 +256,7 @@ planner_sentence <- function(answer, target) {
 # The figures behind the sentence: the criterion at the n found and at n - 1, which fails.
 planner_detail <- function(answer, target) {
   name <- toupper(target$criterion)
-  num <- function(v) planner_num(v, 4)
+  num <- function(v) planner_num(v, 6)
   goal <- if (target$criterion == "acc") {
     sprintf("target >= %s", format(target$level))
   } else {

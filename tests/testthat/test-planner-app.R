@@ -23,7 +23,7 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   expect_identical(planner_text(app, "#answer_text"),
                    sprintf("Testing %d people gives an expected 95%% interval no wider than 0.20.", n))
   expect_match(planner_text(app, "#answer_detail"),
-               sprintf("ALC at n = %d: %s (target <= 0.20)", n, format(signif(expected$value, 4))),
+               sprintf("ALC at n = %d: %s (target <= 0.20)", n, format(signif(expected$value, 6))),
                fixed = TRUE)
   expect_identical(planner_text(app, "#answer_stale"), "")
   expect_match(planner_alt(app, "curve_plot"), sprintf("The chosen n = %d is marked", n),

@@ -140,7 +140,7 @@ test_that("the detail line gives the criterion at n and at n - 1", {
                                                                   0.10024, 0.09997, 0.081))
   found <- list(n = 162L, met = TRUE, value = 0.09997, curve = curve, limit = NA_real_)
   expect_identical(ns$planner_detail(found, target),
-                   "ALC at n = 162: 0.09997 (target <= 0.10); at n = 161: 0.1002.")
+                   "ALC at n = 162: 0.09997 (target <= 0.10); at n = 161: 0.10024.")
   acc <- modifyList(target, list(criterion = "acc"))
   expect_match(ns$planner_detail(modifyList(found, list(n = 200L)), acc),
                "^ACC at n = 200: 0.09997 \\(target >= 0.95\\)\\.$")
