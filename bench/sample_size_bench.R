@@ -43,6 +43,7 @@ if (imperfect) {
   cat("\nImperfect test: sample_size() with max_n = 2000\n")
   show(bench::mark(
     sample_size(prior, good_se, good_sp, criterion = "alc", width = 0.05, max_n = 2000),
+    sample_size(prior, good_se, good_sp, criterion = "alc", width = 0.092, max_n = 2000),
     sample_size(prior, poor_se, poor_sp, criterion = "alc", width = 0.05, max_n = 2000),
     check = FALSE, min_iterations = 1, max_iterations = 1))
 }
