@@ -2,35 +2,86 @@
 % Please edit documentation in R/prevalence_posterior.R
 \name{prevalence_posterior}
 \alias{prevalence_posterior}
-\title{Posterior of a prevalence from test counts, with its highest-density interval}
+\title{Posterior of a prevalence after a study with a perfect or an imperfect test}
 \usage{
-prevalence_posterior(positives, n, prior = c(1, 1), level = 0.95, ...)
+prevalence_posterior(
+  positives,
+  n,
+  prior = c(1, 1),
+  sensitivity = NULL,
+  specificity = NULL,
+  level = 0.95
+)
 }
 \arguments{
 \item{positives, n}{Counts of positive results and of subjects tested: whole numbers with
-\code{positives <= n}, recycled to a common length; \code{NA} gives a row of \code{NA}.}
+\code{positives <= n}, recycled to a common length; \code{NA} in either gives a row of \code{NA}.}
 
-\item{prior}{The two shapes \code{c(shape1, shape2)} of the Beta prior; \code{c(1, 1)} is uniform.}
+\item{prior}{Beta prior of the prevalence: \code{c(shape1, shape2)}, both positive and finite,
+or a fitted prior from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}. \code{c(1, 1)} is uniform.}
 
-\item{level}{Probability content of the interval.}
+\item{sensitivity, specificity}{Beta priors of the test's sensitivity and specificity, in
+the same forms, both given (an imperfect test) or both \code{NULL} (a perfect test).}
 
-\item{...}{Further arguments to \code{\link[=hpd_beta]{hpd_beta()}}, such as \code{engine} or \code{tol}.}
+\item{level}{Probability content of the highest-density set, a single number strictly
+between 0 and 1.}
 }
 \value{
-A \code{betaplan_hpd} data frame, one row per count: \code{shape1} and \code{shape2} are the
-posterior's shapes.
+A data frame of class \code{betaplan_posterior}, one row per study, with columns
+\code{positives}, \code{n}, \code{mean}, \code{sd}, \code{lower}, \code{upper}, \code{pieces}, \code{length} (total length of
+the set) and \code{content} (its probability, \code{level} to within 1e-13), and, for a perfect
+test, \code{shape1} and \code{shape2} of the Beta posterior (\code{NA} for an imperfect test). The
+posterior of every study is kept in the object: see \code{\link[=dposterior]{dposterior()}} for its density,
+distribution and quantile functions, \code{\link[=posterior_set]{posterior_set()}} for the sets, and \code{plot()},
+\code{autoplot()} and \code{summary()}.
 }
 \description{
-For a test taken as perfect, \code{positives} positive results among \code{n} tested update a
-Beta(\code{prior[1]}, \code{prior[2]}) prior on the prevalence to the Beta(\code{prior[1] + positives},
-\code{prior[2] + n - positives}) posterior. Returns that posterior's highest-density interval,
-with its shapes, through \code{\link[=hpd_beta]{hpd_beta()}}.
+After \code{positives} positive results among \code{n} tested, gives the exact posterior of the
+true prevalence, its mean and standard deviation, and its highest-density set of
+probability \code{level}.
+}
+\details{
+The prevalence has a Beta prior \code{prior}. With a perfect test the posterior is
+Beta(\code{prior[1] + positives}, \code{prior[2] + n - positives}). With an imperfect test,
+\code{sensitivity} and \code{specificity} are Beta priors on the test's accuracy, and the three
+priors are independent. The number of truly diseased subjects K then has a
+Beta-binomial distribution, and the posterior is the mixture
+\deqn{\sum_k w_k \, \mathrm{Beta}(a + k, b + n - k),}{sum_k w_k Beta(a + k, b + n - k),}
+with weights \eqn{w_k = P(K = k \mid T = t)}{w_k = P(K = k | T = t)}, computed exactly
+(no simulation): given K = k the true positives are Beta-binomial with the sensitivity's
+shapes and the false positives Beta-binomial with the specificity's shapes swapped.
+
+The highest-density set holds the prevalences of highest posterior density, with
+probability \code{level}. It is usually one interval; when the prior's first shape is below 1
+and the test can explain the positives as false positives, the posterior has a spike at 0
+beside its interior mode and the set has two pieces. \code{lower} and \code{upper} are then the
+ends of the hull (the start of the first piece and the end of the last) and \code{pieces} is 2;
+\code{\link[=posterior_set]{posterior_set()}} gives every piece.
+
+The work per study grows with \code{n} times the smaller of \code{positives} and \code{n - positives}:
+a few milliseconds at \code{n = 1000}, half a second at the largest \code{n} accepted,
+\code{\link[=max_posterior_size]{max_posterior_size()}} (10000).
 }
 \examples{
-# 12 positives among 80 tested, uniform prior: the Beta(13, 69) posterior
+# 12 positives among 80 tested, uniform prior, perfect test: the Beta(13, 69) posterior
 prevalence_posterior(12, 80)
+
+# The same study with a test of sensitivity about 0.9 and specificity about 0.95
+post <- prevalence_posterior(12, 80, sensitivity = c(45, 5), specificity = c(95, 5))
+post
+qposterior(c(0.025, 0.5, 0.975), post)
 
 # Several studies at once, with a prior fitted to two statements
 prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
-prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prior = c(prior$shape1, prior$shape2))
+prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prior = prior,
+                     sensitivity = c(45, 5), specificity = c(95, 5))
+
+# A prior with shape1 < 1 and a test whose false positives can explain the count:
+# a spike at 0 beside an interior mode, and a set of two pieces
+bimodal <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+                                specificity = c(90, 10))
+posterior_set(bimodal)
+}
+\seealso{
+\code{\link[=dposterior]{dposterior()}}, \code{\link[=posterior_set]{posterior_set()}}, \code{\link[=plot.betaplan_posterior]{plot.betaplan_posterior()}}.
 }

@@ -25,6 +25,13 @@ SEXP C_interrupt_probe(SEXP at);
 /* Checks for a user interrupt after `done` elements; R jumps out from here when there is one. */
 void betaplan_check_interrupt(R_xlen_t done);
 
+/* The prevalence posterior (glue_posterior.cpp). */
+SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity,
+                         SEXP specificity);
+SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength);
+SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail);
+SEXP C_posterior_max_n(void);
+
 #ifdef __cplusplus
 }
 #endif

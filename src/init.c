@@ -7,6 +7,10 @@
 #include "glue.h"
 #include "glue_elicitation.h"
 
+/* Sample-size planning (glue_planning.cpp). */
+SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want);
+SEXP C_planning_max_n(SEXP perfect);
+
 static const R_CallMethodDef callEntries[] = {
     {"C_first_shape", (DL_FUNC)&C_first_shape, 5},
     {"C_second_shape", (DL_FUNC)&C_second_shape, 6},
@@ -14,10 +18,18 @@ static const R_CallMethodDef callEntries[] = {
     {"C_hpd_beta", (DL_FUNC)&C_hpd_beta, 8},
     {"C_interrupt_probe", (DL_FUNC)&C_interrupt_probe, 1},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
+    /* Sample-size planning. */
+    {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 4},
+    {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
     /* Elicitation fits (glue_elicitation.cpp). */
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},
     {"C_fit_quantile_statements", (DL_FUNC)&C_fit_quantile_statements, 3},
+    /* the prevalence posterior */
+    {"C_posterior_weights", (DL_FUNC)&C_posterior_weights, 5},
+    {"C_posterior_set", (DL_FUNC)&C_posterior_set, 4},
+    {"C_posterior_values", (DL_FUNC)&C_posterior_values, 5},
+    {"C_posterior_max_n", (DL_FUNC)&C_posterior_max_n, 0},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_betaplan(DllInfo* dll) {

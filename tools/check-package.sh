@@ -13,7 +13,7 @@ trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT INT TERM
 
 cd "$work"
 echo "== R CMD build"
-R CMD build --no-build-vignettes "$root"
+R CMD build "$root"
 tarball=$(ls betaplan_*.tar.gz)
 
 echo "== R CMD check --no-manual $* $tarball"

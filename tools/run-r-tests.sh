@@ -22,7 +22,9 @@ tail -n 1 "$lib/install.log"
 
 echo "== running tests/testthat against the installed package"
 cd "$root"
-R_LIBS="$lib" R_TEST_FILTER="${R_TEST_FILTER:-}" Rscript --vanilla -e '
+# Tests that skip on CRAN's machines (the planner's, which drive a browser) run here, as under
+# devtools::test(); NOT_CRAN=false in the environment skips them.
+R_LIBS="$lib" NOT_CRAN="${NOT_CRAN:-true}" R_TEST_FILTER="${R_TEST_FILTER:-}" Rscript --vanilla -e '
 filter <- Sys.getenv("R_TEST_FILTER")
 results <- testthat::test_dir(
   "tests/testthat", package = "betaplan", load_package = "installed",

@@ -1,0 +1,385 @@
+# The planner's work outside Shiny: reading the page's fields, checking them, turning them
+# into priors and calls of the package's functions, and writing those calls out as R code.
+# The application in inst/planner/ only wires these to inputs and outputs, so that all of it
+# can be tested without a browser.
+
+planner_limits <- list(
+  max_count = 1e6,        # largest validation-study size
+  max_shape = 1e6         # largest Beta shape typed in directly
+)
+
+# ---- Reading fields ---------------------------------------------------------------------
+# The browser sends JSON values; a field is taken as one finite number or as one of a fixed
+# set of choices, and as a missing value otherwise. Nothing received is ever parsed or
+# evaluated.
+
+planner_number <- function(value) {
+  if (is.numeric(value) && length(value) == 1L && is.finite(value)) {
+    return(as.double(value))
+  }
+  NA_real_
+}
+
+planner_choice <- function(value, choices) {
+  if (is.character(value) && length(value) == 1L && !is.na(value) && value %in% choices) {
+    return(value)
+  }
+  NA_character_
+}
+
+planner_count_text <- function(v) format(v, scientific = FALSE, big.mark = ",")
+
+# ---- Checks of single fields -------------------------------------------------------------
+# Each returns NULL for a usable value and otherwise the message shown next to the field, in
+# the form shinyvalidate's rules use.
+
+planner_rule_open_unit <- function(value) {
+  v <- planner_number(value)
+  if (is.na(v) || v <= 0 || v >= 1) "Enter a number strictly between 0 and 1." else NULL
+}
+
+planner_rule_worst <- function(value) {
+  v <- planner_number(value)
+  if (is.na(v) || v <= 0 || v > 1) "Enter a number above 0 and at most 1." else NULL
+}
+
+planner_rule_shape <- function(value) {
+  v <- planner_number(value)
+  if (is.na(v) || v <= 0 || v > planner_limits$max_shape) {
+    sprintf("Enter a positive number, at most %s.", planner_count_text(planner_limits$max_shape))
+  } else {
+    NULL
+  }
+}
+
+planner_rule_count <- function(lowest, highest) {
+  function(value) {
+    v <- planner_number(value)
+    if (is.na(v) || v != round(v) || v < lowest || v > highest) {
+      sprintf("Enter a whole number from %s to %s.", planner_count_text(lowest),
+              planner_count_text(highest))
+    } else {
+      NULL
+    }
+  }
+}
+
+# The largest sample size the search takes depends on the test (an imperfect test's work
+# grows much faster with n); the sample-size functions own the limit.
+planner_search_limit <- function(imperfect) {
+  planning_max_n(list(perfect = !imperfect))
+}
+
+planner_rule_sample_size <- function(imperfect) {
+  function(value) planner_rule_count(1, planner_search_limit(imperfect()))(value)
+}
+
+# A rule comparing a field with another one: `ok(value, other)` must hold. Applies only once
+# both are numbers and the other passes its own rule `valid`; a bad `other` is reported at its
+# own field.
+planner_rule_against <- function(other, ok, message, valid = function(value) NULL) {
+  function(value) {
+    v <- planner_number(value)
+    w <- planner_number(other())
+    if (!is.na(v) && !is.na(w) && is.null(valid(w)) && !ok(v, w)) message else NULL
+  }
+}
+
+# ---- Priors ------------------------------------------------------------------------------
+# A prior on the page is a list: `how` (one of the choices below) and the numbers it needs.
+#   quantiles: x1, p1, x2, p2 (below x1 with probability p1, below x2 with probability p2)
+#   mode:      mode, x, p     (most likely value; below x with probability p)
+#   shapes:    shape1, shape2
+#   study:     x, n           (x of n in a validation study; sensitivity and specificity)
+
+planner_prior_ways <- c("quantiles", "mode", "shapes", "study")
+
+# The Beta shapes, the statements and the probabilities the fit gives them:
+# list(shape1, shape2, x, p, fitted, object), where `object` is what the package's functions
+# take as the prior. Stops with a plain message when no Beta distribution fits.
+planner_fit_prior <- function(spec) {
+  how <- planner_choice(spec$how, planner_prior_ways)
+  fit <- switch(how,
+    quantiles = {
+      object <- beta_from_quantiles(c(spec$x1, spec$x2), c(spec$p1, spec$p2))
+      list(object = object, x = object$x, p = object$p)
+    },
+    mode = {
+      object <- planner_mode_fit(spec$mode, spec$x, spec$p)
+      list(object = object, x = spec$x, p = spec$p)
+    },
+    shapes = list(object = c(spec$shape1, spec$shape2), x = numeric(), p = numeric()),
+    study = list(object = c(spec$x + 1, spec$n - spec$x + 1), x = numeric(), p = numeric()),
+    stop("unknown way of giving a prior", call. = FALSE)
+  )
+  shapes <- planner_shapes(fit$object)
+  fit$shape1 <- shapes[[1L]]
+  fit$shape2 <- shapes[[2L]]
+  fit$fitted <- stats::pbeta(fit$x, fit$shape1, fit$shape2)
+  fit
+}
+
+planner_shapes <- function(object) {
+  if (is.numeric(object)) as.double(object) else c(object$shape1, object$shape2)
+}
+
+# ---- Formatting ------------------------------------------------------------------------
+# Numbers written into R code: the shortest decimal form that reads back as the same double,
+# so that the code reproduces the page exactly and is never anything but a numeric literal.
+planner_literal <- function(x) {
+  stopifnot(is.numeric(x), all(is.finite(x)))
+  vapply(as.double(x), function(v) {
+    for (digits in c(6L, 10L, 15L, 17L)) {
+      s <- formatC(v, digits = digits, format = "g")
+      if (as.double(s) == v) break
+    }
+    s <- trimws(s)
+    if (grepl("^-?[0-9.]+e[-+]?[0-9]+$|^-?[0-9.]+$", s)) s else stop("not a literal")
+  }, "")
+}
+
+planner_vector <- function(x) {
+  x <- planner_literal(x)
+  if (length(x) == 1L) x else paste0("c(", paste(x, collapse = ", "), ")")
+}
+
+# Numbers for reading, each with its own digits (format() of a vector pads them to the same).
+planner_num <- function(v, digits = 3) {
+  vapply(v, function(u) format(signif(u, digits)), "")
+}
+
+# Widths as people write them: 0.1 as "0.10", finer ones with the digits they need.
+planner_width_text <- function(width) {
+  if (abs(round(width, 2) - width) < 1e-12) sprintf("%.2f", width) else planner_num(width, 6)
+}
+
+planner_percent <- function(level) {
+  paste0(planner_num(100 * level, 6), "%")
+}
+
+# ---- The package calls behind each step ---------------------------------------------------
+
+planner_criteria <- c("alc", "acc", "woc")
+
+# The mode-plus-quantile fit of the elicitation functions.
+# It answers statements that no Beta distribution honours with NaN shapes and a warning; the
+# planner shows them as a message instead.
+planner_mode_fit <- function(mode, x, p) {
+  fit <- suppressWarnings(beta_from_mode(mode, x, p))
+  if (!is_shape(fit$shape1) || !is_shape(fit$shape2)) {
+    stop(sprintf(paste("no Beta distribution with the most likely value %s honours the",
+                       "statement (below %s with probability %s)"),
+                 format(mode), format(x), format(p)), call. = FALSE)
+  }
+  fit
+}
+
+# The sample-size search for a checked target: list(n, met, value, curve, limit, plan), where
+# `curve` is a data frame of n and the criterion's value, `n` the sample size found (NA when
+# none up to max_n meets the target), `value` the criterion there (or the best reached), and
+# `limit` the level the criterion tends to as n grows (NA when it is not estimated), and
+# `plan` the package's result, whose plot the page shows.
+planner_search <- function(prior, sensitivity, specificity, target) {
+  plan <- sample_size(prior, sensitivity = sensitivity, specificity = specificity,
+                      criterion = target$criterion, level = target$level,
+                      width = target$width, worst = target$worst, max_n = target$max_n)
+  met <- isTRUE(plan$met)
+  curve <- plan$curve[order(plan$curve$n), , drop = FALSE]
+  list(n = if (met) as.integer(plan$n) else NA_integer_, met = met,
+       value = as.double(plan$value), curve = data.frame(n = curve$n, value = curve$value),
+       limit = as.double(plan$limit), plan = plan)
+}
+
+# The predictive distribution of the positives among n tested: a data frame of positives and
+# probability. A perfect test makes it the beta-binomial of the prevalence prior.
+planner_predictive <- function(n, prior, sensitivity, specificity) {
+  shapes <- planner_shapes(prior)
+  if (is.null(sensitivity)) {
+    t <- 0:n
+    probability <- exp(lchoose(n, t) + lbeta(shapes[[1L]] + t, shapes[[2L]] + n - t) -
+                         lbeta(shapes[[1L]], shapes[[2L]]))
+    return(data.frame(positives = t, probability = probability))
+  }
+  pred <- positives_predictive(n, shapes, planner_shapes(sensitivity),
+                               planner_shapes(specificity))
+  data.frame(positives = pred$positives, probability = pred$probability)
+}
+
+# The posterior after the study: list(row, set, level, object), where `row` is the package's
+# one-row result, `set` a two-column matrix of the pieces of the highest-density set and
+# `object` the package's result, whose plot the page shows.
+planner_posterior <- function(positives, n, prior, sensitivity, specificity, level) {
+  post <- prevalence_posterior(positives, n, prior = prior, sensitivity = sensitivity,
+                               specificity = specificity, level = level)
+  set <- posterior_set(post)
+  list(row = as.data.frame(post)[1L, , drop = FALSE],
+       set = cbind(as.double(set$lower), as.double(set$upper)), level = level, object = post)
+}
+
+# ---- Sentences -------------------------------------------------------------------------
+
+planner_sentence <- function(answer, target) {
+  lvl <- planner_percent(target$level)
+  width <- planner_width_text(target$width)
+  num <- function(v) planner_num(v, 3)
+  if (!answer$met) {
+    what <- switch(target$criterion,
+      alc = sprintf("the expected width of the %s interval", lvl),
+      acc = sprintf("the expected probability inside an interval of width %s", width),
+      woc = sprintf("the width of the %s interval in %s of outcomes", lvl,
+                    planner_percent(target$worst))
+    )
+    best <- sprintf(paste("No sample size up to %d meets the target: %s is at best %s,",
+                          "short of %s."), target$max_n, what, num(answer$value),
+                    if (target$criterion == "acc") format(target$level) else width)
+    if (!is.na(answer$limit)) {
+      best <- paste(best, sprintf(paste("It levels off near %s as more people are tested,",
+                                        "because the data inform only how often the test is",
+                                        "positive: only a better-known test (a larger",
+                                        "validation study) can reach the target."),
+                                  num(answer$limit)))
+    }
+    return(best)
+  }
+  switch(target$criterion,
+    alc = sprintf("Testing %d people gives an expected %s interval no wider than %s.",
+                  answer$n, lvl, width),
+    acc = sprintf(paste("Testing %d people gives an interval of width %s that holds the",
+                        "prevalence with probability %s on average."),
+                  answer$n, width, format(target$level)),
+    woc = sprintf(paste("Testing %d people makes the %s interval no wider than %s in at",
+                        "least %s of the possible outcomes."),
+                  answer$n, lvl, width, planner_percent(target$worst))
+  )
+}
+
+# The figures behind the sentence: the criterion at the n found and at n - 1, which fails.
+planner_detail <- function(answer, target) {
+  name <- toupper(target$criterion)
+  num <- function(v) planner_num(v, 6)
+  goal <- if (target$criterion == "acc") {
+    sprintf("target >= %s", format(target$level))
+  } else {
+    sprintf("target <= %s", planner_width_text(target$width))
+  }
+  if (!answer$met) {
+    last <- answer$curve[nrow(answer$curve), ]
+    return(sprintf("%s at n = %d: %s (%s).", name, as.integer(last$n), num(last$value), goal))
+  }
+  before <- answer$curve$value[answer$curve$n == answer$n - 1]
+  text <- sprintf("%s at n = %d: %s (%s)", name, answer$n, num(answer$value), goal)
+  if (length(before) == 1L) {
+    text <- paste0(text, sprintf("; at n = %d: %s", answer$n - 1L, num(before)))
+  }
+  paste0(text, ".")
+}
+
+# ---- Reproducible code -------------------------------------------------------------------
+# The R code of the page's results. Every value is written by planner_literal() and every
+# choice is one of the fixed strings of this file, so nothing a user typed becomes code.
+
+planner_prior_code <- function(spec) {
+  how <- planner_choice(spec$how, planner_prior_ways)
+  switch(how,
+    quantiles = sprintf("beta_from_quantiles(%s, %s)", planner_vector(c(spec$x1, spec$x2)),
+                        planner_vector(c(spec$p1, spec$p2))),
+    mode = sprintf("beta_from_mode(%s, %s, %s)", planner_literal(spec$mode),
+                   planner_literal(spec$x), planner_literal(spec$p)),
+    shapes = planner_vector(c(spec$shape1, spec$shape2)),
+    study = sprintf("c(%s + 1, %s - %s + 1)", planner_literal(spec$x),
+                    planner_literal(spec$n), planner_literal(spec$x)),
+    stop("unknown way of giving a prior", call. = FALSE)
+  )
+}
+
+# `state`: list(prior, sensitivity, specificity, target, n, study), where the test priors are
+# NULL for a perfect test, `n` is the sample size found (or NULL) and `study` is
+# list(positives, n, level) (or NULL).
+planner_code <- function(state) {
+  imperfect <- !is.null(state$sensitivity)
+  test_args <- if (imperfect) ", sensitivity = sensitivity, specificity = specificity" else ""
+  lines <- c(
+    "# R code reproducing the results of the betaplan planner.",
+    sprintf("# Written by betaplan %s.", utils::packageVersion("betaplan")),
+    "library(betaplan)",
+    "",
+    "# The prior of the prevalence",
+    sprintf("prevalence <- %s", planner_prior_code(state$prior)),
+    "prevalence",
+    if (planner_choice(state$prior$how, planner_prior_ways) %in% c("quantiles", "mode")) {
+      "plot(prevalence)"
+    }
+  )
+  if (imperfect) {
+    lines <- c(lines, "", "# The test",
+               sprintf("sensitivity <- %s", planner_prior_code(state$sensitivity)),
+               sprintf("specificity <- %s", planner_prior_code(state$specificity)))
+  } else {
+    lines <- c(lines, "", "# The test is taken as perfect.")
+  }
+  target <- state$target
+  if (!is.null(target)) {
+    criterion <- planner_choice(target$criterion, planner_criteria)
+    if (is.na(criterion)) stop("unknown criterion", call. = FALSE)
+    lines <- c(lines, "", "# The sample size",
+               sprintf(paste0("plan <- sample_size(prevalence%s,\n  criterion = \"%s\", ",
+                              "level = %s, width = %s, worst = %s, max_n = %s)"),
+                       test_args, criterion, planner_literal(target$level),
+                       planner_literal(target$width), planner_literal(target$worst),
+                       planner_literal(target$max_n)),
+               "plan", "plot(plan)")
+  }
+  if (!is.null(state$n) && !is.na(state$n)) {
+    n <- planner_literal(state$n)
+    lines <- c(lines, "", sprintf("# The predictive distribution of the positives at n = %s", n))
+    lines <- c(lines, if (imperfect) {
+      c(sprintf("predictive <- positives_predictive(%s, prevalence, sensitivity, specificity)", n),
+        "summary(predictive)", "plot(predictive)")
+    } else {
+      c("# A perfect test: the beta-binomial distribution of the prevalence prior",
+        "shapes <- if (is.numeric(prevalence)) prevalence else",
+        "  c(prevalence$shape1, prevalence$shape2)",
+        sprintf("positives <- 0:%s", n),
+        sprintf("probability <- exp(lchoose(%s, positives) +", n),
+        sprintf(paste0("  lbeta(shapes[1] + positives, shapes[2] + %s - positives) - ",
+                       "lbeta(shapes[1], shapes[2]))"), n),
+        "plot(positives, probability, type = \"h\")")
+    })
+  }
+  study <- state$study
+  if (!is.null(study)) {
+    lines <- c(lines, "", "# The posterior after the study",
+               sprintf(paste0("posterior <- prevalence_posterior(%s, %s, prior = prevalence,",
+                              "\n  %slevel = %s)"),
+                       planner_literal(study$positives), planner_literal(study$n),
+                       if (imperfect) "sensitivity = sensitivity, specificity = specificity, " else "",
+                       planner_literal(study$level)),
+               "posterior", "plot(posterior)")
+  }
+  paste0(c(lines, ""), collapse = "\n")
+}
+
+planner_set_text <- function(set) {
+  pieces <- sprintf("%s to %s", planner_num(set[, 1L], 3), planner_num(set[, 2L], 3))
+  paste(pieces, collapse = " and ")
+}
+
+planner_posterior_sentence <- function(post) {
+  row <- post$row
+  set <- post$set
+  where <- paste(sprintf("between %s and %s", planner_num(set[, 1L], 3),
+                         planner_num(set[, 2L], 3)), collapse = " or ")
+  sprintf(paste("With %s positives among %s tested, the prevalence lies %s with posterior",
+                "probability %s (the highest-density set); its posterior mean is %s."),
+          format(row$positives), format(row$n), where,
+          planner_num(post$level, 6), planner_num(post$row$mean, 3))
+}
+
+planner_posterior_table <- function(post) {
+  row <- post$row
+  data.frame(Positives = format(row$positives), Tested = format(row$n),
+             Mean = planner_num(row$mean, 4), SD = planner_num(row$sd, 4),
+             `Highest-density set` = planner_set_text(post$set),
+             Length = planner_num(sum(post$set[, 2L] - post$set[, 1L]), 4),
+             Content = planner_num(row$content, 6), check.names = FALSE)
+}

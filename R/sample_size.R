@@ -1,0 +1,365 @@
+#' Sample-size criteria for a prevalence study
+#'
+#' For a planned study of `n` subjects, the number of positives T is uncertain before the
+#' study; its predictive distribution is beta-binomial for a perfect test and the
+#' distribution of [positives_predictive()] for an imperfect one. For each outcome t the
+#' posterior of the prevalence has a highest-density set of content `level`, of total length
+#' len(t), and a best interval of length `width`, of posterior probability cov(t). Three
+#' criteria summarise them over the outcomes:
+#'
+#' * **ALC**, the average length, \eqn{\sum_t P(T = t)\,len(t)}; met when ALC <= `width`;
+#' * **ACC**, the average coverage, \eqn{\sum_t P(T = t)\,cov(t)}; met when ACC >= `level`;
+#' * **WOC**, the worst outcome: the smallest L with \eqn{P(len(T) \le L) \ge} `worst`;
+#'   met when WOC <= `width`. With `worst = 1` it is the longest set of all outcomes.
+#'
+#' For a perfect test the posterior after t positives is Beta(a + t, b + n - t) for a
+#' Beta(a, b) prior, and every outcome's set is found by the logit-scale interval search
+#' (see [hpd_beta()]). For an imperfect test it is the mixture
+#' \eqn{\sum_k w_k(t)\,Beta(a + k, b + n - k)} over the number k of truly diseased, whose
+#' weights come from one joint table of P(K = k, T = t) shared by all outcomes of the n; each
+#' outcome's set is checked (equal density at its ends) before it is used. Where the
+#' posterior has two peaks, cov(t) is the best single interval, not the best two-piece set.
+#'
+#' **Accuracy.** Each len(t) and cov(t) is found to about 1e-12 relative (search tolerance
+#' 1e-10); the predictive probabilities come from ratio recurrences, a few ulps of relative
+#' error per step. Outcomes of negligible predictive probability are skipped, at most 1e-12 of
+#' predictive mass in all (none when `worst = 1`): ALC and ACC are then at most that much
+#' below the full sums, and WOC counts the skipped outcomes as the longest, so it is exact
+#' unless `worst` falls within 1e-12 of a step of the distribution of len(T). Against
+#' 30-digit references (n up to 25) the criteria agree to 2e-15 relative for a perfect test
+#' and 2e-13 for an imperfect one.
+#'
+#' **Time.** A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000); an
+#' imperfect one about 1.4 s at n = 1000 and 4 s at n = 2000. A long call shows a progress
+#' bar and can be interrupted.
+#'
+#' @param n Planned numbers of subjects: whole numbers from 0 to the method's limit (see
+#'   [sample_size()]); `NA` gives a row of `NA`.
+#' @param prevalence Prior of the prevalence: `c(shape1, shape2)` of a Beta distribution, or
+#'   a fitted prior from [beta_from_quantiles()].
+#' @param sensitivity,specificity Priors of the test's sensitivity and specificity, given in
+#'   the same way; both `NULL` (the default) for a perfect test. Give both or neither.
+#' @param level Content of the highest-density set, and the target of ACC: a number strictly
+#'   between 0 and 1.
+#' @param width Target length of ALC and WOC, and the length of the interval of ACC: a
+#'   number strictly between 0 and 1.
+#' @param worst Probability of the worst-outcome criterion: a number in (0, 1].
+#' @return A data frame of class `betaplan_criteria`, one row per `n`, with columns `n`,
+#'   `alc`, `acc` and `woc`; attribute `skipped` holds the predictive mass left out for each
+#'   row.
+#' @seealso [sample_size()] for the smallest `n` that meets a criterion.
+#' @export
+#' @examples
+#' # A perfect test, prior Beta(2, 8): the criteria at a few sizes
+#' sample_size_criteria(c(50, 100, 200), prevalence = c(2, 8))
+sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity = NULL,
+                                 level = 0.95, width = 0.1, worst = 0.95) {
+  plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+  limit <- planning_max_n(plan)
+  if (!numeric_or_na(n)) {
+    stop_arg("n", "a numeric vector of whole numbers")
+  }
+  ok <- is.na(n) | (is.finite(n) & n >= 0 & n == round(n) & n <= limit)
+  if (!all(ok)) {
+    stop_arg("n", sprintf("whole numbers from 0 to %d (NA allowed)", limit))
+  }
+  n <- as.double(n)
+  values <- matrix(NA_real_, nrow = length(n), ncol = 6L)
+  todo <- which(!is.na(n))
+  progress <- planning_progress(length(todo), "Evaluating the criteria")
+  for (i in todo) {
+    values[i, ] <- native_criteria(n[[i]], plan, want = c(TRUE, TRUE))
+    progress$update()
+  }
+  progress$done()
+  out <- data.frame(n = n, alc = values[, 1L], acc = values[, 2L], woc = values[, 3L])
+  structure(out, class = c("betaplan_criteria", "data.frame"), skipped = values[, 5L],
+            priors = plan$priors, targets = plan$targets)
+}
+
+#' @export
+print.betaplan_criteria <- function(x, digits = 4, ...) {
+  targets <- attr(x, "targets")
+  priors <- attr(x, "priors")
+  if (!is.null(targets) && !is.null(priors)) {
+    cat(sprintf("Sample-size criteria: level %s, width %s, worst %s\n",
+                format(targets[["level"]]), format(targets[["width"]]),
+                format(targets[["worst"]])))
+    cat(describe_planning_priors(priors), "\n", sep = "")
+  }
+  print(as.data.frame(unclass(x)[c("n", "alc", "acc", "woc")]), digits = digits, ...)
+  invisible(x)
+}
+
+#' Smallest sample size that meets a criterion
+#'
+#' Searches for the smallest planned number of subjects `n` whose criterion (see
+#' [sample_size_criteria()]) meets its target: ALC <= `width`, ACC >= `level`, or WOC <=
+#' `width`.
+#'
+#' **The search.** The criteria fall (ACC rises) with `n`, but not strictly: they are sums
+#' over discrete outcomes and can step slightly against the trend from one `n` to the next,
+#' WOC most of all. The search therefore never assumes more than it checks. It evaluates
+#' n = 0, 1, 2, 4, 8, ... (and `max_n`) until the target is met, which brackets a crossing
+#' between the last `n` that fails and the first that meets. It narrows that bracket by
+#' interpolation on a scale on which the criterion is close to linear in `n` (1 / ALC^2,
+#' 1 / WOC^2, and the squared normal quantile of (1 + ACC) / 2), with a bisection step
+#' whenever an interpolation step fails to halve the bracket, until the two ends are
+#' neighbours. The answer meets the target at `n` and fails it at `n - 1`, both evaluated.
+#' What it assumes: that the criterion, apart from such small steps, crosses the target
+#' once. Where it wiggles across the target over a range of `n`, a smaller `n` outside the
+#' evaluated points may also meet it; `$curve` lists every evaluated point, and
+#' [sample_size_criteria()] evaluates any others.
+#'
+#' **When no n up to `max_n` meets the target,** `$n` is `NA` and the print-out says so with
+#' the best value reached. The curve's limit for large `n` is estimated from its last
+#' evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
+#' for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
+#' imperfect test the data inform only the probability of a positive result, so
+#' ALC levels off above zero, and the estimate says where; only a better-known test lowers
+#' it.
+#'
+#' A search that runs longer than a couple of seconds shows a progress bar (package `cli`),
+#' and it can be interrupted.
+#'
+#' @inheritParams sample_size_criteria
+#' @param criterion `"alc"`, `"acc"` or `"woc"`.
+#' @param max_n Largest `n` to consider: a positive whole number up to the method's limit
+#'   (100000 for a perfect test). `NULL` (the default) means 10000 for a perfect test and
+#'   2000 for an imperfect one.
+#' @return An object of class `betaplan_sample_size`: a list with `n` (the smallest `n`
+#'   found that meets the target, `NA` if none up to `max_n`), `value` (the criterion at
+#'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the estimated
+#'   limit of the criterion for large `n`, `NA` when the target is met), `curve` (a data
+#'   frame of the evaluated `n`, `value` and `met`), `max_n`, `priors` and `targets`. It has
+#'   `print`, `plot` and `autoplot` methods; the plots draw the curve with the target and the
+#'   chosen `n` marked.
+#' @seealso [sample_size_scenarios()] for many scenarios at once.
+#' @export
+#' @examples
+#' # Perfect test, prior Beta(2, 8): the average length of the 95% set at most 0.1
+#' ss <- sample_size(c(2, 8), criterion = "alc", width = 0.1)
+#' ss
+#' plot(ss)
+sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
+                        criterion = c("alc", "acc", "woc"), level = 0.95, width = 0.1,
+                        worst = 0.95, max_n = NULL) {
+  criterion <- check_choice(criterion, c("alc", "acc", "woc"), "criterion")
+  plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+  limit <- planning_max_n(plan)
+  if (is.null(max_n)) {
+    max_n <- if (plan$perfect) 10000 else min(2000, limit)
+  }
+  if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || !is.finite(max_n) ||
+      max_n < 1 || max_n != round(max_n)) {
+    stop_arg("max_n", "a single positive whole number")
+  }
+  if (max_n > limit) {
+    stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
+  }
+  search_sample_size(plan, criterion, as.double(max_n))
+}
+
+# ---- the search --------------------------------------------------------------------------
+
+# The value of one criterion at n, and whether it meets its target.
+criterion_value <- function(plan, criterion, n) {
+  want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
+  values <- native_criteria(n, plan, want)
+  switch(criterion, alc = values[[1L]], acc = values[[2L]], woc = values[[3L]])
+}
+
+criterion_met <- function(criterion, value, targets) {
+  if (criterion == "acc") value >= targets[["level"]] else value <= targets[["width"]]
+}
+
+# The scale on which the criterion is close to linear in n, shifted so that 0 is the
+# target: negative where the target is not met.
+criterion_scale <- function(criterion, value, targets) {
+  if (criterion == "acc") {
+    z <- function(p) stats::qnorm((1 + p) / 2)^2
+    z(value) - z(targets[["level"]])
+  } else {
+    1 / value^2 - 1 / targets[["width"]]^2
+  }
+}
+
+search_sample_size <- function(plan, criterion, max_n) {
+  targets <- plan$targets
+  seen <- new.env(parent = emptyenv())
+  seen$n <- numeric()
+  seen$value <- numeric()
+  progress <- planning_progress(NA, "Searching for the sample size")
+  evaluate <- function(n) {
+    value <- criterion_value(plan, criterion, n)
+    seen$n <- c(seen$n, n)
+    seen$value <- c(seen$value, value)
+    progress$update()
+    value
+  }
+  met <- function(value) isTRUE(criterion_met(criterion, value, targets))
+
+  # Bracket: n = 0, 1, 2, 4, ... up to max_n.
+  lo <- NA_real_
+  lo_value <- NA_real_
+  hi <- NA_real_
+  hi_value <- NA_real_
+  n <- 0
+  repeat {
+    value <- evaluate(n)
+    if (is.na(value)) {
+      stop(sprintf("the %s could not be computed at n = %d", toupper(criterion), n),
+           call. = FALSE)
+    }
+    if (met(value)) {
+      hi <- n
+      hi_value <- value
+      break
+    }
+    lo <- n
+    lo_value <- value
+    if (n >= max_n) break
+    n <- min(max_n, max(1, 2 * n))
+  }
+
+  # Narrow the bracket (lo fails, hi meets) until its ends are neighbours.
+  if (!is.na(hi) && !is.na(lo)) {
+    halve_next <- FALSE
+    while (hi - lo > 1) {
+      if (halve_next) {
+        n <- floor((lo + hi) / 2)
+      } else {
+        y_lo <- criterion_scale(criterion, lo_value, targets)
+        y_hi <- criterion_scale(criterion, hi_value, targets)
+        n <- if (is.finite(y_lo) && is.finite(y_hi) && y_hi > y_lo) {
+          round(lo + (hi - lo) * (-y_lo) / (y_hi - y_lo))
+        } else {
+          floor((lo + hi) / 2)
+        }
+        n <- min(hi - 1, max(lo + 1, n))
+      }
+      width_before <- hi - lo
+      value <- evaluate(n)
+      if (met(value)) {
+        hi <- n
+        hi_value <- value
+      } else {
+        lo <- n
+        lo_value <- value
+      }
+      halve_next <- !halve_next && (hi - lo) > width_before / 2
+    }
+  }
+  progress$done()
+
+  curve <- data.frame(n = seen$n, value = seen$value)
+  curve <- curve[order(curve$n), , drop = FALSE]
+  curve <- curve[!duplicated(curve$n), , drop = FALSE]
+  curve$met <- vapply(curve$value, met, NA)
+  rownames(curve) <- NULL
+  found <- !is.na(hi)
+  best <- if (criterion == "acc") max(curve$value) else min(curve$value)
+  structure(list(
+    n = if (found) hi else NA_real_,
+    value = if (found) hi_value else best,
+    met = found,
+    criterion = criterion,
+    target = if (criterion == "acc") targets[["level"]] else targets[["width"]],
+    limit = if (found) {
+      NA_real_
+    } else if (plan$perfect) {
+      if (criterion == "acc") 1 else 0  # a perfect test's posterior concentrates
+    } else {
+      criterion_limit(curve, criterion)
+    },
+    curve = curve,
+    max_n = max_n,
+    perfect = plan$perfect,
+    priors = plan$priors,
+    targets = targets
+  ), class = "betaplan_sample_size")
+}
+
+# The criterion's limit for large n, from the evaluated points of largest n: a least-squares
+# fit of value^2 = A + B / n (ALC, WOC), or of 1 / z^2 = A + B / n with z the normal
+# quantile of (1 + ACC) / 2, over the points with n >= max(n) / 16.
+criterion_limit <- function(curve, criterion) {
+  points <- curve[curve$n > 0 & curve$n >= max(curve$n) / 16, , drop = FALSE]
+  if (nrow(points) < 2L) {
+    return(NA_real_)
+  }
+  y <- if (criterion == "acc") 1 / stats::qnorm((1 + points$value) / 2)^2 else points$value^2
+  fit <- stats::lm.fit(cbind(1, 1 / points$n), y)
+  a <- max(fit$coefficients[[1L]], 0)
+  if (criterion == "acc") {
+    if (a == 0) 1 else 2 * stats::pnorm(1 / sqrt(a)) - 1
+  } else {
+    sqrt(a)
+  }
+}
+
+# ---- set-up shared by the planning functions ---------------------------------------------
+
+# The two shapes of a prior given as c(shape1, shape2) or as a fitted betaplan_prior.
+prior_shapes <- function(x, name) {
+  if (inherits(x, "betaplan_prior")) {
+    x <- c(x$shape1, x$shape2)
+  }
+  check_prior(x, name)
+  as.double(x)
+}
+
+check_unit_number <- function(x, name, upper_closed = FALSE) {
+  what <- if (upper_closed) "a number in (0, 1]" else "a number strictly between 0 and 1"
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) ||
+      !(x > 0 && (x < 1 || (upper_closed && x == 1)))) {
+    stop_arg(name, what)
+  }
+  invisible(x)
+}
+
+planning_setup <- function(prevalence, sensitivity, specificity, level, width, worst) {
+  check_unit_number(level, "level")
+  check_unit_number(width, "width")
+  check_unit_number(worst, "worst", upper_closed = TRUE)
+  if (is.null(sensitivity) != is.null(specificity)) {
+    stop("give both `sensitivity` and `specificity` for an imperfect test, or neither for ",
+         "a perfect one", call. = FALSE)
+  }
+  priors <- list(prevalence = prior_shapes(prevalence, "prevalence"))
+  perfect <- is.null(sensitivity)
+  if (!perfect) {
+    priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
+    priors$specificity <- prior_shapes(specificity, "specificity")
+  }
+  shapes <- c(priors$prevalence,
+              if (perfect) rep(NA_real_, 4L) else c(priors$sensitivity, priors$specificity))
+  list(priors = priors, perfect = perfect, shapes = shapes,
+       targets = c(level = as.double(level), width = as.double(width),
+                   worst = as.double(worst)))
+}
+
+planning_max_n <- function(plan) {
+  .Call(C_planning_max_n, plan$perfect)
+}
+
+native_criteria <- function(n, plan, want) {
+  .Call(C_planning_criteria, as.integer(n), plan$shapes, unname(plan$targets), want)
+}
+
+describe_planning_priors <- function(priors) {
+  test <- if (is.null(priors$sensitivity)) "perfect test" else "imperfect test"
+  paste0(describe_priors(priors), " (", test, ")")
+}
+
+# A cli progress bar that appears only once the work has run for a couple of seconds
+# (cli's own delay), with no-op methods when there is nothing to show.
+planning_progress <- function(total, name) {
+  if (!requireNamespace("cli", quietly = TRUE)) {
+    return(list(update = function() invisible(), done = function() invisible()))
+  }
+  env <- parent.frame()
+  id <- cli::cli_progress_bar(name, total = total, .envir = env, clear = TRUE)
+  list(update = function() cli::cli_progress_update(id = id, .envir = env),
+       done = function() cli::cli_progress_done(id = id, .envir = env))
+}

@@ -1,0 +1,162 @@
+/* .Call routines of the prevalence posterior: R vectors in, R vectors out. The numerical code
+ * in posterior/ knows nothing of R; this file converts, and turns a failure to allocate into
+ * an R error only after every C++ object of the call has been destroyed. The R functions
+ * check every argument before calling; this file checks only what it needs not to crash. */
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <new>
+#include <vector>
+
+#include "posterior/beta_mixture.h"
+#include "posterior/density_set.h"
+#include "posterior/mixture_weights.h"
+#include "posterior/limits.h"
+#include "posterior/study_model.h"
+
+namespace post = betaplan::posterior;
+
+namespace {
+
+post::BetaShapes shapes(SEXP x) {
+  if (TYPEOF(x) != REALSXP || XLENGTH(x) != 2) {
+    return {NA_REAL, NA_REAL};
+  }
+  return {REAL(x)[0], REAL(x)[1]};
+}
+
+post::BetaMixture mixtureOf(SEXP prior, SEXP weights) {
+  if (TYPEOF(weights) != REALSXP || XLENGTH(weights) < 1) {
+    return post::BetaMixture(shapes(prior), -1, {});
+  }
+  const double* w = REAL(weights);
+  const int n = static_cast<int>(XLENGTH(weights)) - 1;
+  return post::BetaMixture(shapes(prior), n, std::vector<double>(w, w + n + 1));
+}
+
+int statusCode(post::Status status) {
+  switch (status) {
+    case post::Status::converged:
+      return 0;
+    case post::Status::capReached:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+const char* kNoMemory = "not enough memory for the posterior of this study";
+
+}  // namespace
+
+extern "C" {
+
+/* The mixture weights w_0..w_n after `positives` of `n`; sensitivity and specificity NULL for
+ * a perfect test. NULL when the model is outside the domain. */
+SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, SEXP specificity) {
+  bool noMemory = false;
+  SEXP result = R_NilValue;
+  {
+    post::StudyModel model{Rf_asInteger(n), shapes(prior), Rf_isNull(sensitivity) == TRUE,
+                           shapes(sensitivity), shapes(specificity)};
+    try {
+      const post::MixtureWeights w = post::mixtureWeights(model, Rf_asInteger(positives));
+      if (w.status != post::Status::invalid) {
+        result = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(w.weight.size())));
+        std::copy(w.weight.begin(), w.weight.end(), REAL(result));
+        UNPROTECT(1);
+      }
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    }
+  }
+  if (noMemory) {
+    Rf_error("%s", kNoMemory);
+  }
+  return result;
+}
+
+/* The highest-density set of the mixture with the given weights at `level` (a content, or a
+ * length when byLength is TRUE): c(length, content, status, lower_1, upper_1, ...), status
+ * 0 converged, 1 cap reached, 2 invalid. */
+SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
+  bool noMemory = false;
+  SEXP result = R_NilValue;
+  {
+    try {
+      const post::BetaMixture m = mixtureOf(prior, weights);
+      const double target = Rf_asReal(level);
+      const post::DensitySet set = Rf_asLogical(byLength) == TRUE
+                                       ? post::bestSetOfLength(m, target)
+                                       : post::highestDensitySet(m, target);
+      const R_xlen_t size = 3 + 2 * static_cast<R_xlen_t>(set.pieces.size());
+      result = PROTECT(Rf_allocVector(REALSXP, size));
+      double* out = REAL(result);
+      out[0] = set.length;
+      out[1] = set.content;
+      out[2] = statusCode(set.status);
+      for (std::size_t i = 0; i < set.pieces.size(); ++i) {
+        out[3 + 2 * i] = set.pieces[i].lower;
+        out[4 + 2 * i] = set.pieces[i].upper;
+      }
+      UNPROTECT(1);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    }
+  }
+  if (noMemory) {
+    Rf_error("%s", kNoMemory);
+  }
+  return result;
+}
+
+/* Values of the mixture at each element of x: what = 0 density, 1 distribution function,
+ * 2 quantile, 3 c(mean, sd) (x ignored). NA in x gives NA. */
+SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail) {
+  bool noMemory = false;
+  SEXP result = R_NilValue;
+  {
+    try {
+      const post::BetaMixture m = mixtureOf(prior, weights);
+      const int kind = Rf_asInteger(what);
+      const bool lower = Rf_asLogical(lowerTail) != FALSE;
+      if (kind == 3) {
+        result = PROTECT(Rf_allocVector(REALSXP, 2));
+        REAL(result)[0] = m.mean();
+        REAL(result)[1] = m.sd();
+        UNPROTECT(1);
+      } else if (TYPEOF(x) == REALSXP) {
+        const R_xlen_t count = XLENGTH(x);
+        result = PROTECT(Rf_allocVector(REALSXP, count));
+        const double* in = REAL(x);
+        double* out = REAL(result);
+        for (R_xlen_t i = 0; i < count; ++i) {
+          if (ISNA(in[i])) {
+            out[i] = NA_REAL;
+          } else if (kind == 0) {
+            out[i] = m.density(in[i]);
+          } else if (kind == 1) {
+            out[i] = m.cdf(in[i], lower);
+          } else {
+            out[i] = m.quantile(in[i], lower);
+          }
+        }
+        UNPROTECT(1);
+      }
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    }
+  }
+  if (noMemory) {
+    Rf_error("%s", kNoMemory);
+  }
+  return result;
+}
+
+/* The largest study the posterior accepts. */
+SEXP C_posterior_max_n(void) {
+  return Rf_ScalarInteger(post::kMaxStudySize);
+}
+
+}  // extern "C"

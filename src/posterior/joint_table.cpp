@@ -1,0 +1,116 @@
+// The joint table P(K = k, T = t); see joint_table.h.
+#include "posterior/joint_table.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+
+#include "posterior/beta_binomial_terms.h"
+#include "posterior/limits.h"
+
+namespace betaplan::posterior {
+
+namespace {
+
+// A column is used as it stands when its sum is at least 2^60 times the table's absolute
+// error bound, so that its weights keep a relative accuracy of 2^-60 from the flushed tails.
+constexpr double kReliableColumnAbove = 0x1p60;
+
+// The absolute error bound of a column of the table: each entry's flushed tails add at most
+// 2 * kFlushBelow * (largest scaled entry, below 2) * P(K = k); each P(K = k) that underflows
+// to 0 drops less than DBL_MIN.
+double columnErrorBound(int n) {
+  return 4.0 * kFlushBelow + (n + 1.0) * DBL_MIN;
+}
+
+}  // namespace
+
+JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::invalid) {
+  if (!validModel(model) || model.n > kMaxTableSize) {
+    n_ = model.n < 0 ? 0 : model.n;
+    return;
+  }
+  const int n = model.n;
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  joint_.assign(size * size, 0.0);
+  outcome_.assign(size, 0.0);
+
+  // P(K = k) as doubles: the scaled terms over their sum; those that underflow are 0.
+  std::vector<double> probabilityK;
+  std::vector<double> mantissa;
+  std::vector<int> exponent;
+  int firstK = 0, lastK = 0;
+  const double sumK = scaledBetaBinomial(n, model.prevalence.shape1, model.prevalence.shape2,
+                                         probabilityK, mantissa, exponent, firstK, lastK);
+  for (std::size_t k = 0; k < size; ++k) {
+    probabilityK[k] /= sumK;
+  }
+
+  if (model.perfectTest) {
+    for (int k = 0; k <= n; ++k) {
+      joint_[index(k, k)] = probabilityK[static_cast<std::size_t>(k)];
+    }
+  } else {
+    std::vector<double> scaledY, scaledZ, mantissaZ, row(size);
+    std::vector<int> exponentZ;
+    for (int k = firstK; k <= lastK; ++k) {
+      const double pk = probabilityK[static_cast<std::size_t>(k)];
+      if (pk == 0.0) {
+        continue;
+      }
+      int firstY = 0, lastY = 0, firstZ = 0, lastZ = 0;
+      const double sumY = scaledBetaBinomial(k, model.sensitivity.shape1, model.sensitivity.shape2,
+                                             scaledY, mantissa, exponent, firstY, lastY);
+      const double sumZ =
+          scaledBetaBinomial(n - k, model.specificity.shape2, model.specificity.shape1, scaledZ,
+                             mantissaZ, exponentZ, firstZ, lastZ);
+      // Linear convolution of the retained ranges: row[y + z] += Y[y] Z[z].
+      const int tFirst = firstY + firstZ;
+      const int tLast = lastY + lastZ;
+      std::fill(row.begin() + tFirst, row.begin() + tLast + 1, 0.0);
+      const double* const z = scaledZ.data() + firstZ;
+      const int zCount = lastZ - firstZ + 1;
+      for (int y = firstY; y <= lastY; ++y) {
+        const double py = scaledY[static_cast<std::size_t>(y)];
+        if (py == 0.0) {
+          continue;
+        }
+        double* const out = row.data() + y + firstZ;
+        for (int j = 0; j < zCount; ++j) {
+          out[j] += py * z[j];
+        }
+      }
+      const double factor = pk / (sumY * sumZ);
+      for (int t = tFirst; t <= tLast; ++t) {
+        joint_[index(k, t)] = factor * row[static_cast<std::size_t>(t)];
+      }
+    }
+  }
+  for (int t = 0; t <= n; ++t) {
+    const double* const c = column(t);
+    double total = 0.0;
+    for (int k = 0; k <= n; ++k) {
+      total += c[k];
+    }
+    outcome_[static_cast<std::size_t>(t)] = total;
+  }
+  status_ = Status::converged;
+}
+
+MixtureWeights JointTable::weights(const StudyModel& model, int positives) const {
+  if (status_ != Status::converged || positives < 0 || positives > n_ || model.n != n_) {
+    return {{}, Status::invalid};
+  }
+  const double total = outcome(positives);
+  if (!(total >= kReliableColumnAbove * columnErrorBound(n_))) {
+    return mixtureWeights(model, positives);
+  }
+  const double* const c = column(positives);
+  std::vector<double> weight(c, c + n_ + 1);
+  for (double& w : weight) {
+    w /= total;
+  }
+  return {weight, Status::converged};
+}
+
+}  // namespace betaplan::posterior

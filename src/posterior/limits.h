@@ -1,0 +1,44 @@
+// The decisions of the posterior code that its method leaves open, in one place.
+#ifndef BETAPLAN_POSTERIOR_LIMITS_H
+#define BETAPLAN_POSTERIOR_LIMITS_H
+
+namespace betaplan::posterior {
+
+// Largest study for the posterior of one outcome. Its mixture weights cost about
+// 2 (n + 1) min(t, n - t) ratio steps (0.5 s for t = n / 2 at this bound, measured through R);
+// the mixture has up to n + 1 components.
+constexpr int kMaxStudySize = 10000;
+
+// Largest study for the joint table of every outcome: its convolution costs about n^3 / 6
+// multiply-adds with flat test priors (about 1.3e9 at n = 2000, 2.1e10 at this bound) and
+// (n + 1)^2 doubles of memory (200 MB at this bound).
+constexpr int kMaxTableSize = 5000;
+
+// In the joint table, scaled probabilities of Y and Z below this fraction of the largest in
+// their vector are set to 0: 2^-1000, about 9.3e-302. An entry P(K = k, T = t) then loses at
+// most 4 * kFlushBelow * P(K = k); see joint_table.h for the bound on a column. The weights of
+// one outcome (mixture_weights.h) flush nothing.
+constexpr double kFlushBelow = 0x1p-1000;
+
+// The mixture leaves out its outermost components while their weights sum to at most this
+// (they cannot move any value it gives by more than that). Every other component is
+// kept: an evaluation walks outward from the component that matters most at x and stops
+// once what is left is below 2^-60 of each sum (see beta_mixture.cpp), which keeps the
+// relative accuracy of far tails at the cost of a walk of a few sqrt(n) components.
+constexpr double kDroppedMass = 1e-300;
+
+// Caps of the safeguarded searches; on reaching one the search returns its best bracket
+// midpoint with Status::capReached.
+constexpr int kMaxLevelSteps = 200;     // steps on the density level of a set
+constexpr int kMaxCrossingSteps = 200;  // steps for one end (a crossing of the level)
+constexpr int kMaxModeSteps = 200;      // steps locating one turning point of the density
+constexpr int kMaxQuantileSteps = 200;  // steps of one quantile
+
+// Stopping tolerances: a set's content (or length) within kLevelTolerance of what is asked;
+// ends and quantiles to a relative bracket width of kEndTolerance.
+constexpr double kLevelTolerance = 1e-13;
+constexpr double kEndTolerance = 1e-14;
+
+}  // namespace betaplan::posterior
+
+#endif

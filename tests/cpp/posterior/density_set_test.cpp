@@ -1,0 +1,161 @@
+// Highest-density sets of the posterior mixture against 30-digit references.
+#include "posterior/density_set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "posterior_reference.h"
+
+namespace {
+
+using namespace betaplan::posterior;
+using betaplan::testing::parseDouble;
+using betaplan::testing::readCase;
+using betaplan::testing::readDataTable;
+
+// Ends within 1e-9 and content within 1e-10 of the references; the searches stop at a
+// content within 1e-13, which moves an end by 1e-13 / f(end).
+TEST(DensitySet, MatchesTheReferenceSets) {
+  const auto rows = readDataTable("posterior_sets.csv");
+  ASSERT_FALSE(rows.empty()) << "tests/cpp/data/posterior_sets.csv is missing";
+  for (const auto& f : rows) {
+    ASSERT_EQ(f.size(), 18u);
+    const auto c = readCase(f);
+    const bool byLength = f[9] == "length";
+    const double level = parseDouble(f[10]);
+    const std::size_t pieces = std::stoul(f[11]);
+    const BetaMixture m = BetaMixture::posterior(c.model, c.positives);
+    const DensitySet set = byLength ? bestSetOfLength(m, level) : highestDensitySet(m, level);
+    const std::string what = c.name + " " + f[9] + " " + f[10];
+    ASSERT_EQ(set.status, Status::converged) << what;
+    ASSERT_EQ(set.pieces.size(), pieces) << what;
+    for (std::size_t i = 0; i < pieces && i < 2; ++i) {
+      EXPECT_NEAR(set.pieces[i].lower, parseDouble(f[12 + 2 * i]), 1e-9) << what << " piece " << i;
+      EXPECT_NEAR(set.pieces[i].upper, parseDouble(f[13 + 2 * i]), 1e-9) << what << " piece " << i;
+    }
+    EXPECT_NEAR(set.length, parseDouble(f[16]), 1e-9) << what;
+    EXPECT_NEAR(set.content, parseDouble(f[17]), 1e-10) << what;
+  }
+}
+
+TEST(DensitySet, InnerEndsHaveEqualDensity) {
+  const StudyModel model{300, {0.25, 3.0}, false, {80.0, 20.0}, {92.0, 8.0}};
+  const BetaMixture m = BetaMixture::posterior(model, 24);
+  for (double content : {0.5, 0.8, 0.95, 0.99}) {
+    const DensitySet set = highestDensitySet(m, content);
+    ASSERT_EQ(set.status, Status::converged) << content;
+    for (const betaplan::Ends& piece : set.pieces) {
+      for (double x : {piece.lower, piece.upper}) {
+        if (x > 0.0 && x < 1.0) {
+          EXPECT_NEAR(m.density(x) / set.densityLevel, 1.0, 1e-9) << content << " at " << x;
+        }
+      }
+    }
+    EXPECT_NEAR(set.content, content, 1e-12);
+  }
+}
+
+TEST(DensitySet, ASingleBetaAgreesWithItsClosedFormsAndBadLevelsAreRefused) {
+  // Perfect test, t = 0, flat prior: Beta(1, 81), the set [0, 1 - 0.05^(1/81)].
+  const BetaMixture none = BetaMixture::posterior({80, {1.0, 1.0}, true, {1, 1}, {1, 1}}, 0);
+  const DensitySet set = highestDensitySet(none, 0.95);
+  ASSERT_EQ(set.pieces.size(), 1u);
+  EXPECT_EQ(set.pieces[0].lower, 0.0);
+  EXPECT_NEAR(set.pieces[0].upper, 1.0 - std::pow(0.05, 1.0 / 81.0), 1e-12);
+  // The prior alone, flat: the centred interval.
+  const BetaMixture flat({1.0, 1.0}, 0, {1.0});
+  const DensitySet centred = highestDensitySet(flat, 0.9);
+  EXPECT_DOUBLE_EQ(centred.pieces[0].lower, 0.05);
+  EXPECT_DOUBLE_EQ(centred.pieces[0].upper, 0.95);
+  for (double bad : {0.0, 1.0, -0.5, std::nan("")}) {
+    EXPECT_EQ(highestDensitySet(none, bad).status, Status::invalid) << bad;
+    EXPECT_EQ(bestSetOfLength(none, bad).status, Status::invalid) << bad;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Studies whose sets once went wrong: an end search whose geometric split rounded onto 1
+// (poor test, n = 12); a spike at 1 narrower than the doubles there, whose unresolvable end
+// stalled the level search (shape2 < 1, n = 361); a shallow minimum and maximum between two
+// component means near 0, missed by the scan (n = 5).
+struct Regression {
+  const char* what;
+  StudyModel model;
+  int positives;
+};
+
+const Regression kRegressions[] = {
+    {"split onto 1", {12, {1.0, 1.0}, false, {3.0, 2.0}, {4.0, 1.0}}, 5},
+    {"unresolvable spike at 1",
+     {361, {0.146403, 0.708459}, false, {252.417, 36.5246}, {473.284, 343.336}},
+     164},
+    {"turning points between means",
+     {5, {0.081078, 40.5106}, false, {204.266, 3.39342}, {366.936, 0.87579}},
+     2},
+    {"turning points between means, second prior",
+     {5, {0.197927, 4.90849}, false, {19.1276, 1.24559}, {274.177, 7.06637}},
+     2},
+};
+
+TEST(DensitySet, RegressionsReachTheirContent) {
+  for (const Regression& r : kRegressions) {
+    const BetaMixture m = BetaMixture::posterior(r.model, r.positives);
+    for (double content : {0.5, 0.95}) {
+      const DensitySet set = highestDensitySet(m, content);
+      EXPECT_EQ(set.status, Status::converged) << r.what << " " << content;
+      EXPECT_NEAR(set.content, content, 1e-12) << r.what << " " << content;
+    }
+  }
+}
+
+// Random studies with shapes from 0.05 to 50 (prevalence) and 0.5 to 500 (test priors), n to
+// 1500: a set that converges has its content within 1e-10 and recomputed from its ends, and
+// its inner ends away from 0 and 1 at one density. The generator is spelled out so that the
+// cases are the same on every platform.
+TEST(DensitySet, RandomStudiesKeepTheSetIdentities) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto uniform = [&state]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  auto shape = [&](double lo, double hi) {
+    return std::exp(std::log(lo) + uniform() * (std::log(hi) - std::log(lo)));
+  };
+  int converged = 0;
+  for (int i = 0; i < 400; ++i) {
+    StudyModel model{static_cast<int>(shape(1.0, 1500.0)),
+                     {shape(0.05, 50), shape(0.05, 50)},
+                     false,
+                     {shape(0.5, 500), shape(0.5, 500)},
+                     {shape(0.5, 500), shape(0.5, 500)}};
+    const int positives = std::min(model.n, static_cast<int>(uniform() * (model.n + 1)));
+    const BetaMixture m = BetaMixture::posterior(model, positives);
+    const double content = uniform() < 0.5 ? 0.5 : 0.95;
+    const DensitySet set = highestDensitySet(m, content);
+    ASSERT_NE(set.status, Status::invalid) << i;
+    if (set.status != Status::converged) {
+      continue;  // reported: the doubles near a spike at 1 cannot resolve the content
+    }
+    ++converged;
+    double recomputed = 0.0;
+    for (const betaplan::Ends& piece : set.pieces) {
+      recomputed += m.cdf(piece.upper) - m.cdf(piece.lower);
+      for (double x : {piece.lower, piece.upper}) {
+        if (x > 1e-12 && x < 1.0 - 1e-12) {
+          EXPECT_NEAR(m.density(x) / set.densityLevel, 1.0, 1e-4) << "study " << i << " at " << x;
+        }
+      }
+    }
+    EXPECT_NEAR(set.content, content, 1e-10) << "study " << i;
+    EXPECT_NEAR(recomputed, set.content, 1e-12) << "study " << i;
+  }
+  EXPECT_GT(converged, 380);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+# Sample-size criteria and the search for the smallest n.
+
+reference_test_prior <- function(row, name) {
+  shapes <- c(row[[paste0(name, "_shape1")]], row[[paste0(name, "_shape2")]])
+  if (shapes[[1L]] == 0) NULL else shapes
+}
+
+imperfect_test_available <- function() {
+  !inherits(try(sample_size_criteria(2, c(2, 8), c(9, 1), c(9, 1)), silent = TRUE),
+            "try-error")
+}
+
+test_that("the criteria agree with the high-precision references to 1e-8", {
+  ref <- read_reference("sample_size_criteria.csv")
+  skip_if(is.null(ref), "reference table not at hand")
+  names(ref) <- sub("^se_", "sensitivity_", sub("^sp_", "specificity_",
+                                                 sub("^prev_", "prevalence_", names(ref))))
+  imperfect_available <- imperfect_test_available()
+  checked <- 0L
+  for (i in seq_len(nrow(ref))) {
+    r <- ref[i, ]
+    se <- reference_test_prior(r, "sensitivity")
+    if (!is.null(se) && !imperfect_available) next
+    got <- sample_size_criteria(r$n, c(r$prevalence_shape1, r$prevalence_shape2), se,
+                                reference_test_prior(r, "specificity"), level = r$level,
+                                width = r$width, worst = r$worst)
+    where <- sprintf("%s n = %d level %g width %g worst %g", r$scenario, r$n, r$level,
+                     r$width, r$worst)
+    expect_lte(abs(got$alc - r$alc), 1e-8 * r$alc, label = paste("ALC,", where))
+    expect_lte(abs(got$acc - r$acc), 1e-8 * r$acc, label = paste("ACC,", where))
+    if (!is.na(r$woc)) {
+      expect_lte(abs(got$woc - r$woc), 1e-8 * r$woc, label = paste("WOC,", where))
+    }
+    checked <- checked + 1L
+  }
+  expect_gt(checked, 0L)
+})
+
+test_that("criteria are vectorised over n, keep NA rows and take fitted priors", {
+  prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
+  by_shapes <- sample_size_criteria(c(20, NA, 0), c(prior$shape1, prior$shape2))
+  by_object <- sample_size_criteria(c(20, NA, 0), prior)
+  expect_s3_class(by_shapes, "betaplan_criteria")
+  expect_named(by_shapes, c("n", "alc", "acc", "woc"))
+  expect_equal(by_object$alc, by_shapes$alc)
+  expect_true(all(is.na(unlist(by_shapes[2L, c("alc", "acc", "woc")]))))
+  # n = 0: the prior itself, a single outcome, so ALC and WOC are its set's length.
+  expect_equal(by_shapes$alc[[3L]],
+               hpd_beta(prior$shape1, prior$shape2, level = 0.95, engine = "logit")$length,
+               tolerance = 1e-10)
+  expect_equal(by_shapes$woc[[3L]], by_shapes$alc[[3L]])
+  expect_output(print(by_shapes), "Sample-size criteria: level 0.95")
+})
+
+test_that("worst = 1 takes the longest set over all outcomes", {
+  got <- sample_size_criteria(6, c(1, 1), worst = 1)
+  lengths <- hpd_beta(1 + 0:6, 1 + 6:0, level = 0.95, engine = "logit")$length
+  expect_equal(got$woc, max(lengths), tolerance = 1e-12)
+  expect_equal(got$alc, mean(lengths), tolerance = 1e-12)  # Beta(1, 1): T uniform on 0..6
+})
+
+# The answers of a search are met at n and not met at n - 1, both recomputed independently
+# of the search through sample_size_criteria().
+search_cases <- list(
+  list(prevalence = c(2, 8), criterion = "alc", level = 0.95, width = 0.1, worst = 0.95),
+  list(prevalence = c(1, 1), criterion = "alc", level = 0.9, width = 0.05, worst = 0.95),
+  list(prevalence = c(2, 8), criterion = "acc", level = 0.95, width = 0.1, worst = 0.95),
+  list(prevalence = c(0.5, 0.75), criterion = "acc", level = 0.8, width = 0.2, worst = 0.95),
+  list(prevalence = c(2, 8), criterion = "woc", level = 0.95, width = 0.1, worst = 0.95),
+  list(prevalence = c(3.5, 17.25), criterion = "woc", level = 0.9, width = 0.15, worst = 1),
+  list(prevalence = c(30, 70), criterion = "alc", level = 0.95, width = 0.15, worst = 0.95)
+)
+
+test_that("sample_size() answers meet the target at n and not at n - 1", {
+  for (case in search_cases) {
+    ss <- do.call(sample_size, case)
+    label <- paste(case$criterion, paste(case$prevalence, collapse = ","), case$width)
+    expect_true(ss$met, label = label)
+    crit <- do.call(sample_size_criteria, c(list(n = c(ss$n - 1, ss$n)),
+                                            case[names(case) != "criterion"]))
+    values <- crit[[case$criterion]]
+    expect_equal(ss$value, values[[2L]], tolerance = 1e-14, label = label)
+    if (case$criterion == "acc") {
+      expect_true(values[[2L]] >= case$level && values[[1L]] < case$level, label = label)
+    } else {
+      expect_true(values[[2L]] <= case$width && values[[1L]] > case$width, label = label)
+    }
+    # Every evaluated point below n fails, every evaluated point from n on that the search
+    # relied on meets: the curve is consistent with the answer.
+    expect_false(any(ss$curve$met[ss$curve$n < ss$n]), label = label)
+  }
+})
+
+test_that("a prior that already meets the target gives n = 0", {
+  ss <- sample_size(c(300, 700), criterion = "alc", width = 0.2)
+  expect_identical(ss$n, 0)
+  expect_identical(nrow(ss$curve), 1L)
+})
+
+test_that("an unmet target is reported with the best value reached", {
+  ss <- sample_size(c(1, 1), criterion = "alc", width = 0.01, max_n = 300)
+  expect_false(ss$met)
+  expect_true(is.na(ss$n))
+  expect_equal(ss$value, min(ss$curve$value))
+  expect_identical(max(ss$curve$n), 300)
+  expect_identical(ss$limit, 0)  # a perfect test: the length shrinks to 0
+  expect_output(print(ss), "No n up to 300 meets the target; the best ALC reached is")
+  expect_output(print(ss), "may be reached beyond max_n")
+})
+
+test_that("plots of the curve draw with base graphics and ggplot2", {
+  met <- sample_size(c(2, 8), criterion = "acc", level = 0.9, width = 0.2)
+  unmet <- sample_size(c(1, 1), width = 0.01, max_n = 200)
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit({
+    grDevices::dev.off()
+    unlink(file)
+  })
+  expect_silent(plot(met))
+  expect_silent(plot(unmet, main = "mine", xlab = "subjects", log = ""))
+  skip_if_not_installed("ggplot2")
+  p <- ggplot2::autoplot(met)
+  expect_s3_class(p, "ggplot")
+  expect_silent(print(p))
+  expect_silent(print(ggplot2::autoplot(unmet)))
+})
+
+test_that("bad input is an error naming the argument, before any native work", {
+  cases <- list(
+    list(quote(sample_size_criteria(10, c(1, -1))), "`prevalence`"),
+    list(quote(sample_size_criteria(10, c(1, Inf))), "`prevalence`"),
+    list(quote(sample_size_criteria(10, "flat")), "`prevalence`"),
+    list(quote(sample_size_criteria(10, c(1, 1), c(9, 1))), "both `sensitivity`"),
+    list(quote(sample_size_criteria(10, c(1, 1), c(9, 1), c(0, 1))), "`specificity`"),
+    list(quote(sample_size_criteria(10, c(1, 1), level = 1)), "`level`"),
+    list(quote(sample_size_criteria(10, c(1, 1), width = 0)), "`width`"),
+    list(quote(sample_size_criteria(10, c(1, 1), width = c(0.1, 0.2))), "`width`"),
+    list(quote(sample_size_criteria(10, c(1, 1), worst = 1.5)), "`worst`"),
+    list(quote(sample_size_criteria(10, c(1, 1), worst = 0)), "`worst`"),
+    list(quote(sample_size_criteria(2.5, c(1, 1))), "`n`"),
+    list(quote(sample_size_criteria(-1, c(1, 1))), "`n`"),
+    list(quote(sample_size_criteria(1e6, c(1, 1))), "`n` must be whole numbers from 0 to"),
+    list(quote(sample_size_criteria("10", c(1, 1))), "`n`"),
+    list(quote(sample_size(c(1, 1), max_n = 0)), "`max_n`"),
+    list(quote(sample_size(c(1, 1), max_n = 10.5)), "`max_n`"),
+    list(quote(sample_size(c(1, 1), max_n = NA)), "`max_n`"),
+    list(quote(sample_size(c(1, 1), max_n = 1e7)), "`max_n` must be at most"),
+    list(quote(sample_size(c(1, 1), criterion = "length")), "`criterion`"),
+    list(quote(sample_size(c(1, 1), worst = -0.1)), "`worst`")
+  )
+  for (case in cases) {
+    expect_error_before_native(eval(case[[1L]]), case[[2L]])
+  }
+})
+
+test_that("many scenarios give the answers of one search each, also on 2 workers", {
+  # Three perfect tests and one imperfect one (NA test shapes mean a perfect test).
+  scenarios <- data.frame(prevalence_shape1 = c(2, 1, 2, 2), prevalence_shape2 = c(8, 1, 8, 8),
+                          sensitivity_shape1 = c(NA, NA, NA, 90),
+                          sensitivity_shape2 = c(NA, NA, NA, 10),
+                          specificity_shape1 = c(NA, NA, NA, 95),
+                          specificity_shape2 = c(NA, NA, NA, 5),
+                          criterion = c("alc", "acc", "woc", "alc"),
+                          width = c(0.1, 0.2, 0.15, 0.2))
+  if (!imperfect_test_available()) scenarios <- scenarios[1:3, ]
+  one_by_one <- vapply(seq_len(nrow(scenarios)), function(i) {
+    test <- function(name) {
+      shapes <- unlist(scenarios[i, paste0(name, c("_shape1", "_shape2"))])
+      if (anyNA(shapes)) NULL else unname(shapes)
+    }
+    sample_size(c(scenarios$prevalence_shape1[i], scenarios$prevalence_shape2[i]),
+                test("sensitivity"), test("specificity"),
+                criterion = scenarios$criterion[i], width = scenarios$width[i])$n
+  }, 0)
+  sequential <- sample_size_scenarios(scenarios)
+  expect_identical(sequential$n, one_by_one)
+  expect_true(all(sequential$met))
+
+  skip_if_not_installed("future")
+  skip_if_not_installed("future.apply")
+  # Workers load the package from the library this session loaded it from.
+  lib <- dirname(system.file(package = "betaplan"))
+  old_libs <- Sys.getenv("R_LIBS")
+  Sys.setenv(R_LIBS = paste(c(lib, .libPaths()), collapse = .Platform$path.sep))
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit({
+    future::plan(old_plan)
+    Sys.setenv(R_LIBS = old_libs)
+  })
+  spread <- tryCatch(sample_size_scenarios(scenarios), error = function(e) e)
+  if (inherits(spread, "error")) {
+    skip(paste("workers could not run the package:", conditionMessage(spread)))
+  }
+  expect_identical(spread$n, one_by_one)
+})
+
+test_that("sample_size() finds the smallest n of the high-precision references", {
+  ref <- read_reference("sample_size_boundaries.csv")
+  skip_if(is.null(ref), "reference table not at hand")
+  for (i in seq_len(nrow(ref))) {
+    r <- ref[i, ]
+    ss <- sample_size(c(r$prev_shape1, r$prev_shape2), criterion = r$criterion,
+                      level = r$level, width = r$width, worst = r$worst)
+    expect_identical(ss$n, as.double(r$n),
+                     label = sprintf("%s %s width %g", r$scenario, r$criterion, r$width))
+  }
+})
+
+test_that("an imperfect test's ALC levels off and the search says only a better test helps", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  poor <- sample_size(c(2, 8), c(12, 8), c(14, 6), criterion = "alc", width = 0.15,
+                      max_n = 256)
+  expect_false(poor$met)
+  expect_gt(poor$limit, 0.15)
+  expect_output(print(poor), "levels off near")
+  expect_output(print(poor), "Only a\\s+better-known test helps")
+  # A well-known test reaches the same target.
+  good <- sample_size(c(2, 8), c(90, 10), c(95, 5), criterion = "alc", width = 0.15,
+                      max_n = 256)
+  expect_true(good$met)
+  crit <- sample_size_criteria(c(good$n - 1, good$n), c(2, 8), c(90, 10), c(95, 5),
+                               width = 0.15)
+  expect_true(crit$alc[[2L]] <= 0.15 && crit$alc[[1L]] > 0.15)
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
+                             "`max_n` must be at most 2000")
+})
+
+test_that("native work stops between blocks of outcomes when R asks it to", {
+  # A time limit is seen by the same check as a user interrupt. Without the checks between
+  # blocks the call would run to its end and fail only afterwards, with R's own message.
+  stopped <- function(expr) {
+    setTimeLimit(elapsed = 0.2, transient = TRUE)
+    on.exit(setTimeLimit())
+    tryCatch(expr, error = function(e) conditionMessage(e))
+  }
+  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "interrupted")
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
+               "interrupted")
+  # The package works normally afterwards.
+  expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
+})
