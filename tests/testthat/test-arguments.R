@@ -81,7 +81,7 @@ test_that("prevalence_posterior() refuses bad counts and priors", {
   for (case in cases) {
     expect_error_before_native(eval(case[[1]]), case[[2]])
   }
-  # An invalid level is a value, not a type: NaN in its row, with a warning.
-  expect_warning(got <- prevalence_posterior(3, 10, level = 2), "NaNs produced")
-  expect_true(is.nan(got$lower))
+  # The posterior's level is one number for all studies, so a bad one is an error, not a row.
+  expect_error_before_native(prevalence_posterior(3, 10, level = 2),
+                             "`level` must be a probability content strictly between 0 and 1")
 })
