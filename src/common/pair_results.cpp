@@ -64,20 +64,28 @@ void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, do
   }
 }
 
+double searchValue(Ends ends, double a, double b, bool lengthMode) {
+  const bool uShaped = a < 1;
+  if (!lengthMode) {
+    return uShaped ? (ends.lower + 1) - ends.upper : ends.upper - ends.lower;
+  }
+  if (uShaped) {
+    return host::pbeta(ends.upper, a, b, 0, 0) + host::pbeta(ends.lower, a, b, 1, 0);
+  }
+  return host::pbeta(ends.upper, a, b, 1, 0) - host::pbeta(ends.lower, a, b, 1, 0);
+}
+
+double clampToUnit(double x) {
+  return x < 0 ? 0.0 : (x > 1 ? 1.0 : x);
+}
+
 void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out) {
   if (wantEnds) {
-    out[0] = ends.lower;
-    out[1] = ends.upper;
+    out[0] = clampToUnit(ends.lower);
+    out[1] = clampToUnit(ends.upper);
     return;
   }
-  const bool uShaped = a < 1;
-  if (lengthMode == 0) {
-    out[0] = uShaped ? (ends.lower + 1) - ends.upper : ends.upper - ends.lower;
-  } else if (uShaped) {
-    out[0] = host::pbeta(ends.upper, a, b, 0, 0) + host::pbeta(ends.lower, a, b, 1, 0);
-  } else {
-    out[0] = host::pbeta(ends.upper, a, b, 1, 0) - host::pbeta(ends.lower, a, b, 1, 0);
-  }
+  out[0] = clampToUnit(searchValue(ends, a, b, lengthMode != 0));
 }
 
 void writeUnanswerable(bool wantEnds, double* out) {

@@ -16,8 +16,16 @@ PairClass classifyPair(double a, double b);
 void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, double level,
                      bool wantEnds, double* out);
 
-// Writes the results of a unimodal or U-shaped pair from the ends its search returned.
+// The one-value result of a unimodal or U-shaped pair with ends `ends`: the length of the set
+// in probability mode, its content in length mode (of the two outer pieces when U-shaped).
+double searchValue(Ends ends, double a, double b, bool lengthMode);
+
+// Writes the results of a unimodal or U-shaped pair from the ends its search returned. An end
+// or value that the host's functions put a few ulps outside [0, 1] is written as 0 or 1.
 void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out);
+
+// x moved into [0, 1]: below 0 gives 0, above 1 gives 1, NaN stays NaN.
+double clampToUnit(double x);
 
 // Writes NaN for every value of a pair that cannot be answered.
 void writeUnanswerable(bool wantEnds, double* out);

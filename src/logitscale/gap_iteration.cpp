@@ -17,6 +17,7 @@
 // later value is NaN, so no further step could converge.
 #include "logitscale/gap_iteration.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "host/rmath_host.h"
@@ -45,16 +46,34 @@ bool usableGap(double u) {
   return u > 0 && u < INFINITY;
 }
 
+// Where the true ends lie, from the length condition at converged ends (lower, upper) with
+// gap u and lower logit k. Along the family of equal-density ends the lower end falls and the
+// upper end rises as the gap grows (dK/du lies in (-1, 0)), so the length moves by the sum of
+// the two ends' moves and neither end is farther from the true one than |length - W|. Only
+// for ends inside the transform's unsaturated range, where both are on the family to the
+// rounding of K (a few ulps of |K| + u, shrunk by the transform's slope of at most 1/4).
+EndRanges lengthModeRanges(double w, Ends ends, double k, double u) {
+  EndRanges shown;
+  if (!(k >= -30 && k + u <= 30)) {
+    return shown;
+  }
+  const double reach =
+      std::fabs((ends.upper - ends.lower) - w) + 8 * DBL_EPSILON * (1 + std::fabs(k) + u);
+  shown.lower = {ends.lower - reach, ends.lower + reach};
+  shown.upper = {ends.upper - reach, ends.upper + reach};
+  return shown;
+}
+
 }  // namespace
 
-GapIterationOutcome logitGapNewton(const GapProblem& p, Ends start) {
+SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
   const double m = p.m;
   const double w = p.workingLevel;
   double u = invLogit(start.upper) - invLogit(start.lower);
   GapTerms terms = gapTerms(m, u);
   Ends ends = start;
   if (!usableGap(u)) {
-    return {ends, false, 0};
+    return searchOutcome(ends, false, 0);
   }
   for (int iteration = 1; iteration <= logitscale::kNewtonIterationCap; ++iteration) {
     const double g0 = lowerLogitSlope(m, terms);
@@ -71,7 +90,7 @@ GapIterationOutcome logitGapNewton(const GapProblem& p, Ends start) {
     }
     u = u - g / slope;
     if (!usableGap(u)) {
-      return {ends, false, iteration};
+      return searchOutcome(ends, false, iteration);
     }
     terms = gapTerms(m, u);
     const double k = lowerEndLogit(m, u, terms);
@@ -81,10 +100,14 @@ GapIterationOutcome logitGapNewton(const GapProblem& p, Ends start) {
                            p.tolerance > std::fabs(next.lower - ends.lower);
     ends = next;
     if (converged) {
-      return {ends, true, iteration};
+      SearchOutcome outcome = searchOutcome(ends, true, iteration);
+      if (p.lengthMode) {
+        outcome.shown = lengthModeRanges(w, ends, k, u);
+      }
+      return outcome;
     }
   }
-  return {ends, false, logitscale::kNewtonIterationCap};
+  return searchOutcome(ends, false, logitscale::kNewtonIterationCap);
 }
 
 }  // namespace betaplan
