@@ -115,23 +115,45 @@ double lastFittingLower(const PairSearch& p) {
 // beyond the values of both points, and within distance times rate of each.
 enum class Verdict { right, wrong, undecided };
 
-Verdict judgeBetween(const PairSearch& p, Ends delivered, double deliveredValue, const Trial& near,
+// The delivered ends with their one-value result, computed when first needed (in length mode
+// it costs two calls of the distribution function).
+struct Delivered {
+  Ends ends;
+  bool valueKnown = false;
+  double value = 0;
+};
+
+double deliveredValue(const PairSearch& p, Delivered& d) {
+  if (!d.valueKnown) {
+    d.value = searchValue(d.ends, p.a, p.b, p.lengthMode);
+    d.valueKnown = true;
+  }
+  return d.value;
+}
+
+Verdict judgeBetween(const PairSearch& p, Delivered& delivered, const Trial& near,
                      const Trial& far) {
   const double tol = p.tolerance;
+  const Ends e = delivered.ends;
   const double upperLow = std::fmin(near.u, far.u);
   const double upperHigh = std::fmax(near.u, far.u);
-  if (delivered.upper < upperLow - tol - kEndSlack ||
-      delivered.upper > upperHigh + tol + kEndSlack) {
+  if (e.upper < upperLow - tol - kEndSlack || e.upper > upperHigh + tol + kEndSlack) {
     return Verdict::wrong;
   }
-  const bool upperDecided = delivered.upper - upperLow <= tol + kEndSlack &&
-                            upperHigh - delivered.upper <= tol + kEndSlack;
+  const bool upperDecided =
+      e.upper - upperLow <= tol + kEndSlack && upperHigh - e.upper <= tol + kEndSlack;
 
   const double distance = std::fabs(far.x - near.x);
+  const double spreadNear = valueSpread(distance, valueRate(p, near));
+  const double allowed = kValueTolerances * tol + kValueSlack;
+  if (e.lower == near.x && e.upper == near.u && spreadNear <= allowed) {
+    // The delivered value is the near point's, and the true value lies beyond it by at most
+    // its spread: right, whatever the far point's value.
+    return upperDecided ? Verdict::right : Verdict::undecided;
+  }
+  const double spreadFar = valueSpread(distance, valueRate(p, far));
   const double valueNear = valueAt(p, near);
   const double valueFar = valueAt(p, far);
-  const double spreadNear = valueSpread(distance, valueRate(p, near));
-  const double spreadFar = valueSpread(distance, valueRate(p, far));
   double valueLow;
   double valueHigh;
   if (p.lengthMode) {
@@ -141,12 +163,11 @@ Verdict judgeBetween(const PairSearch& p, Ends delivered, double deliveredValue,
     valueHigh = std::fmin(valueNear, valueFar);
     valueLow = std::fmax(valueNear - spreadNear, valueFar - spreadFar);
   }
-  const double allowed = kValueTolerances * tol + kValueSlack;
-  if (deliveredValue < valueLow - allowed || deliveredValue > valueHigh + allowed) {
+  const double value = deliveredValue(p, delivered);
+  if (value < valueLow - allowed || value > valueHigh + allowed) {
     return Verdict::wrong;
   }
-  const bool valueDecided =
-      deliveredValue - valueLow <= allowed && valueHigh - deliveredValue <= allowed;
+  const bool valueDecided = value - valueLow <= allowed && valueHigh - value <= allowed;
   return upperDecided && valueDecided ? Verdict::right : Verdict::undecided;
 }
 
@@ -206,21 +227,29 @@ bool shownRight(const PairSearch& p, const SearchOutcome& o) {
     // The length of the set moves by at most the sum of the two ends' moves: 2 tolerances.
     return true;
   }
-  // The content moves by at most each end's move times the largest density between the
-  // delivered and the true end. Each end and its range lie on one side of the centre, where
-  // the density is monotone, so that largest density is the one at the extreme point nearer
-  // the centre (unimodal) or nearer the boundary (U-shaped).
-  const double lowerNear = std::fmax(e.lower, r.lower.upper);
-  const double lowerFar = std::fmin(e.lower, r.lower.lower);
-  const double upperNear = std::fmin(e.upper, r.upper.lower);
-  const double upperFar = std::fmax(e.upper, r.upper.upper);
-  if (!(lowerNear < p.m && upperNear > p.m)) {
+  // The content moves by at most each end's move times the largest density on the hull of
+  // the end and its range. Each hull lies on one side of the centre, where the magnitude of
+  // the log density's slope (a - 1) / x - (b - 1) / (1 - x) grows towards the hull's outer
+  // end, so the log density on the hull exceeds its value at the delivered end by at most
+  // that largest slope times the farthest distance.
+  const Ends lowerHull{std::fmin(e.lower, r.lower.lower), std::fmax(e.lower, r.lower.upper)};
+  const Ends upperHull{std::fmin(e.upper, r.upper.lower), std::fmax(e.upper, r.upper.upper)};
+  if (!(lowerHull.lower > 0 && lowerHull.upper < p.m && upperHull.lower > p.m &&
+        upperHull.upper < 1)) {
     return false;
   }
-  const double lowerPeak = host::dbeta(p.uShaped ? lowerFar : lowerNear, p.a, p.b, 0);
-  const double upperPeak = host::dbeta(p.uShaped ? upperFar : upperNear, p.a, p.b, 0);
-  const double spread = lowerOff * lowerPeak + upperOff * upperPeak;
-  return spread <= kValueTolerances * p.tolerance;
+  auto logSlope = [&](double x) { return std::fabs((p.a - 1) / x - (p.b - 1) / (1 - x)); };
+  const double logDensityLower = host::dbeta(e.lower, p.a, p.b, 1);
+  const double logDensityUpper =
+      r.equalDensity ? logDensityLower : host::dbeta(e.upper, p.a, p.b, 1);
+  // ln 2 more absorbs the rounding of equal densities and of the slopes.
+  const double lowerPeak =
+      std::exp(logDensityLower + std::log(2.0) +
+               lowerOff * std::fmax(logSlope(lowerHull.lower), logSlope(lowerHull.upper)));
+  const double upperPeak =
+      std::exp(logDensityUpper + std::log(2.0) +
+               upperOff * std::fmax(logSlope(upperHull.lower), logSlope(upperHull.upper)));
+  return lowerOff * lowerPeak + upperOff * upperPeak <= kValueTolerances * p.tolerance;
 }
 
 bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
@@ -229,7 +258,7 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
   if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower - e.upper > 2 * tol) {
     return true;
   }
-  const double deliveredValue = searchValue(e, p.a, p.b, p.lengthMode);
+  Delivered delivered{e};
 
   // The condition at the delivered lower end, or, for a lower end beyond the last one whose
   // interval fits in [0, 1] (the logit search can land a few ulps above 1 - L when its upper
@@ -249,7 +278,7 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
     return false;  // no sign to go by: infinite densities at both ends (a tiny U shape)
   }
   if (side == 0) {
-    return judgeBetween(p, e, deliveredValue, near, near) == Verdict::wrong;
+    return judgeBetween(p, delivered, near, near) == Verdict::wrong;
   }
 
   // The iteration's last point, when it lies within one tolerance on the root's side and saw
@@ -298,7 +327,7 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
   }
 
   for (int refinement = 0; refinement <= kRefinementCap; ++refinement) {
-    const Verdict verdict = judgeBetween(p, e, deliveredValue, near, far);
+    const Verdict verdict = judgeBetween(p, delivered, near, far);
     if (verdict != Verdict::undecided) {
       return verdict == Verdict::wrong;
     }

@@ -43,6 +43,16 @@ struct KnownPoint {
 struct EndRanges {
   Ends lower{kUnknown, kUnknown};
   Ends upper{kUnknown, kUnknown};
+  bool equalDensity = false;  // the delivered ends have equal density, to the rounding
+};
+
+// The last Newton step of an iteration, in the engine's own parameter: from `parameter`, where
+// the engine's condition was `condition` and the ends were `ends`, to `next`.
+struct NewtonStep {
+  double parameter = kUnknown;
+  double condition = kUnknown;
+  double next = kUnknown;
+  Ends ends{kUnknown, kUnknown};
 };
 
 // What an engine's Newton iteration delivers: its last ends, whether its own stop test held
@@ -56,6 +66,7 @@ struct SearchOutcome {
   Ends bracket{kUnknown, kUnknown};  // the starting bracket of the lower end, when computed
   double centreProbability = kUnknown;  // F(m), when computed
   KnownPoint last;                      // the last point whose condition the iteration took
+  NewtonStep lastStep;                  // the last step, in the engine's parameter
   EndRanges shown;                      // where the true ends lie, if the engine has shown it
 };
 

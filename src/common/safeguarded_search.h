@@ -1,10 +1,14 @@
 // The one safeguarded search for unimodal and U-shaped pairs, shared by both interval
 // libraries: level storage, the engine's iteration, the check and the bisection.
 //
-// An engine is a type with one static function,
+// An engine is a type with two static functions:
 //   SearchOutcome Engine::iterate(const PairSearch& pair);
-// that finds its start and runs its Newton iteration for the pair, under caps of its own, and
-// says what it learnt on the way (see SearchOutcome). Everything else lives here, once: the
+// finds its start and runs its Newton iteration for the pair, under caps of its own, and says
+// what it learnt on the way (see SearchOutcome);
+//   void Engine::showRanges(const PairSearch& pair, SearchOutcome& outcome);
+// may, for a converged outcome, set outcome.shown from what the engine knows of its own
+// family of candidate ends, where that is cheaper than the general check (it may do nothing).
+// Everything else lives here, once: the
 // working level and the caller's level storage, the check of the delivered ends, and the
 // bisection that replaces them when they are shown wrong or the iteration did not converge.
 #ifndef BETAPLAN_COMMON_SAFEGUARDED_SEARCH_H
@@ -32,7 +36,10 @@ struct SafeguardedSearch {
     if (pair.uShaped) {
       *levelStorage = pair.workingLevel;
     }
-    const SearchOutcome outcome = Engine::iterate(pair);
+    SearchOutcome outcome = Engine::iterate(pair);
+    if (outcome.converged) {
+      Engine::showRanges(pair, outcome);
+    }
     const Ends ends = checkedOrBisected(pair, outcome);
     if (pair.uShaped) {
       *levelStorage = 1 - *levelStorage;

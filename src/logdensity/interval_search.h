@@ -11,6 +11,8 @@ namespace betaplan {
 // the ends delivered here.
 struct LogDensityEngine {
   static SearchOutcome iterate(const PairSearch& pair);
+  // Nothing beyond its last point (outcome.last), which the general check reuses.
+  static void showRanges(const PairSearch&, SearchOutcome&) {}
 };
 
 // The Newton iteration alone, from a given bracket of the lower end. Exposed for tests and

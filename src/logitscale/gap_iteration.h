@@ -32,10 +32,16 @@ double lowerLogitSlope(double m, const GapTerms& terms);
 // invLogit(lower0), and the first step's condition is taken at the starting ends themselves.
 // It stops when both ends move by less than the tolerance, and gives up (converged false) at
 // the cap or as soon as the gap is no longer finite and positive, after which every later
-// value would be NaN. In length mode a converged outcome also says where the true ends lie
-// (outcome.shown): every gap gives ends of equal density, and along that family the two ends
-// move apart, so each end lies within |(upper - lower) - W| of the true one.
+// value would be NaN. The outcome records the last step (outcome.lastStep, in the gap).
 SearchOutcome logitGapNewton(const PairSearch& pair, Ends start);
+
+// Where the true ends of a converged outcome lie, or NaN ranges where that is not shown.
+// Every gap gives ends of equal density, and along that family the lower end falls and the
+// upper end rises as the gap grows. In length mode each end therefore lies within
+// |(upper - lower) - W| of the true one; in probability mode the true ends lie between those
+// of the last step's starting gap and of a gap just beyond the delivered one, when the
+// content misses W on opposite sides at the two (two calls of the distribution function).
+EndRanges logitGapRanges(const PairSearch& pair, const SearchOutcome& outcome);
 
 }  // namespace betaplan
 

@@ -26,4 +26,8 @@ SearchOutcome LogitScaleEngine::iterate(const PairSearch& pair) {
   return outcome;
 }
 
+void LogitScaleEngine::showRanges(const PairSearch& pair, SearchOutcome& outcome) {
+  outcome.shown = logitGapRanges(pair, outcome);
+}
+
 }  // namespace betaplan

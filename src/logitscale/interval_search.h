@@ -11,6 +11,9 @@ namespace betaplan {
 // here. A starting walk that reaches its cap delivers an unconverged outcome.
 struct LogitScaleEngine {
   static SearchOutcome iterate(const PairSearch& pair);
+  // Every gap gives ends of equal density, so the length or content condition alone says
+  // where the true ends lie; see logitGapRanges.
+  static void showRanges(const PairSearch& pair, SearchOutcome& outcome);
 };
 
 }  // namespace betaplan
