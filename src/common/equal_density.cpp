@@ -11,10 +11,11 @@
 namespace betaplan {
 namespace {
 
-// Bisection halves the bracket at every step; from [0, 1] down to adjacent doubles takes at
-// most about 1,100 halvings (the binades down to the smallest subnormal, then 52 bits), so
-// this budget is never the reason a bisection stops on a valid pair.
-constexpr int kBisectionBudget = 2200;
+// Bisection splits the bracket at its midpoint, or at the geometric mean of its ends where
+// they lie binades apart next to 0 (see splitPoint); from [0, 1] down to adjacent doubles
+// that takes at most about 20 + 11 + 53 splits, so this budget is never the reason a
+// bisection stops on a valid pair, and bounds its host calls at four per split.
+constexpr int kBisectionBudget = 160;
 
 // Halvings of the check's own bracket [x, x +/- tolerance] where one probe cannot decide
 // whether the upper end or the value is right (a whole distribution narrower than the
@@ -171,6 +172,22 @@ Verdict judgeBetween(const PairSearch& p, Delivered& delivered, const Trial& nea
   return upperDecided && valueDecided ? Verdict::right : Verdict::undecided;
 }
 
+// Where the bisection splits [low, high]: the midpoint, except next to 0, where a root can
+// lie hundreds of binades down (Beta(1e-5, 1e-5) at content 0.5 has its lower end at
+// e^-69000): there the geometric mean, with the smallest subnormal standing in for 0, halves
+// the number of binades at each split instead of a single one.
+double splitPoint(double low, double high) {
+  const double midpoint = low + (high - low) * 0.5;
+  const double floor = low > 0 ? low : DBL_TRUE_MIN;
+  if (high <= 0x1p-20 && high > 4 * floor) {
+    const double geometric = std::sqrt(floor) * std::sqrt(high);
+    if (geometric > low && geometric < high) {
+      return geometric;
+    }
+  }
+  return midpoint;
+}
+
 }  // namespace
 
 double upperEnd(bool lengthMode, double workingLevel, double a, double b, double x) {
@@ -255,7 +272,9 @@ bool shownRight(const PairSearch& p, const SearchOutcome& o) {
 bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
   const Ends e = o.ends;
   const double tol = p.tolerance;
-  if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower - e.upper > 2 * tol) {
+  // NaN ends, and ends out of order (a set is never a negative interval: rounding can leave
+  // them so when W is below the resolution of the ends), are wrong as they stand.
+  if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower > e.upper) {
     return true;
   }
   Delivered delivered{e};
@@ -353,7 +372,7 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
 }
 
 Ends checkedOrBisected(const PairSearch& p, const SearchOutcome& o) {
-  if (o.converged && (shownRight(p, o) || !shownWrong(p, o))) {
+  if (o.converged && o.ends.lower <= o.ends.upper && (shownRight(p, o) || !shownWrong(p, o))) {
     return o.ends;
   }
   Ends bracket = o.bracket;
@@ -364,7 +383,12 @@ Ends checkedOrBisected(const PairSearch& p, const SearchOutcome& o) {
     }
     bracket = startingBracket(p.a, p.b, p.lengthMode, p.level, p.m, fm);
   }
-  return bisectEqualDensity(p, bracket);
+  const Ends bisected = bisectEqualDensity(p, bracket);
+  if (std::isnan(bisected.lower) || std::isnan(bisected.upper)) {
+    // No sound answer: never one end without the other.
+    return {kUnknown, kUnknown};
+  }
+  return bisected;
 }
 
 Ends bisectEqualDensity(const PairSearch& p, Ends bracket) {
@@ -378,7 +402,7 @@ Ends bisectEqualDensity(const PairSearch& p, Ends bracket) {
         valueSpread(width, rate) <= p.tolerance) {
       break;
     }
-    const double mid = low.x + width * 0.5;
+    const double mid = splitPoint(low.x, high.x);
     if (!(mid > low.x && mid < high.x)) {
       break;  // the bracket is two adjacent doubles
     }

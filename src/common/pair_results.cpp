@@ -7,6 +7,7 @@
 // upper-tail quantile of p, which keeps its precision when p is close to 1.
 #include "common/pair_results.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -97,8 +98,12 @@ void writeUnanswerable(bool wantEnds, double* out) {
 }
 
 bool searchInputUsable(double a, double b, double level, double tolerance) {
-  return a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b) && level > 0 && level < 1 &&
-         tolerance > 0;
+  // Shapes below the smallest normal double put the whole distribution within e^-(1/shape)
+  // of 0 and 1, far below the resolution of doubles, where the host's Beta functions no
+  // longer tell the pieces of the set apart (Beta(1e-310, 1e-310) came back as [0, 0] and
+  // [0, 1]); and a shape sum beyond the largest double leaves no centre (a + b overflows).
+  return a >= DBL_MIN && b >= DBL_MIN && std::isfinite(a) && std::isfinite(b) &&
+         std::isfinite(a + b) && level > 0 && level < 1 && tolerance > 0;
 }
 
 }  // namespace betaplan

@@ -30,8 +30,9 @@ double clampToUnit(double x);
 // Writes NaN for every value of a pair that cannot be answered.
 void writeUnanswerable(bool wantEnds, double* out);
 
-// True when a search can converge for the pair: both shapes finite and positive, the level
-// strictly between 0 and 1 and the tolerance positive (NaN fails every test).
+// True when a search can converge for the pair: both shapes finite and at least the smallest
+// normal double, with a finite sum, the level strictly between 0 and 1 and the tolerance
+// positive (NaN fails every test).
 bool searchInputUsable(double a, double b, double level, double tolerance);
 
 }  // namespace betaplan

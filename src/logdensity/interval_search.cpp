@@ -42,9 +42,12 @@ SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, doubl
   KnownPoint last;
   bool converged = false;
   int pass = 0;
-  while (!converged && pass < logdensity::kNewtonIterationCap) {
+  int nanChanges = 0;
+  while (!converged && pass < logdensity::kNewtonIterationCap &&
+         nanChanges < logdensity::kNaNChangeCap) {
     ++pass;
     const double change = newtonChangeWithUpper(x, u, lengthMode, a, b, logNormaliser);
+    nanChanges = std::isnan(change) ? nanChanges + 1 : 0;
     if (change > 0) {
       lo = x;
     } else {
