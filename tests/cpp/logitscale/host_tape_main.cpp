@@ -6,7 +6,13 @@
 // any difference left between the two plain builds lies in the host's functions. A call whose
 // arguments differ from the tape's is where the library's own arithmetic diverged, and is
 // reported as such.
+//
+// Recorded in both builds, the tapes also trace the as-built difference: every line of the
+// table carries the number of host calls made before it, so `compare` can check that each
+// library double that differs between the builds comes after a host call whose arguments or
+// value differ.
 // Usage: lirbanet_host_tape record|replay TAPE
+//        lirbanet_host_tape compare THIS_TABLE THIS_TAPE PEER_TABLE PEER_TAPE
 //
 // Linked with --wrap for each host function, so that the library's calls reach the
 // functions below first.
@@ -15,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "case_table.h"
 #include "common/interval_walk.h"
@@ -109,6 +118,90 @@ void quenor(const int* lengthMode, double* level, const int* count, const double
       lengthMode, level, count, alpha, beta, tolerance, wantEnds, result);
 }
 
+long hostCallsSoFar() {
+  return tape.calls;
+}
+
+std::vector<Call> readTape(const char* path) {
+  std::vector<Call> calls;
+  tape.file = std::fopen(path, "rb");
+  if (tape.file == nullptr) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    std::exit(2);
+  }
+  Call c{};
+  while (readCall(c)) {
+    calls.push_back(c);
+  }
+  std::fclose(tape.file);
+  return calls;
+}
+
+std::vector<std::string> readLines(const char* path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every library double (an InvLogit or Quenor line) that differs between the two tables must
+// come after the first host call that differs between the two tapes.
+int compare(char** paths) {
+  const std::vector<std::string> mine = readLines(paths[0]);
+  const std::vector<Call> myCalls = readTape(paths[1]);
+  const std::vector<std::string> theirs = readLines(paths[2]);
+  const std::vector<Call> theirCalls = readTape(paths[3]);
+  if (mine.size() != theirs.size() || mine.size() < 2) {
+    std::fprintf(stderr, "the tables differ in length: %zu vs %zu lines\n", mine.size(),
+                 theirs.size());
+    return 1;
+  }
+  std::size_t firstDifferentCall = 0;
+  while (firstDifferentCall < myCalls.size() && firstDifferentCall < theirCalls.size() &&
+         sameCall(myCalls[firstDifferentCall], theirCalls[firstDifferentCall]) &&
+         bitsOf(myCalls[firstDifferentCall].result) ==
+             bitsOf(theirCalls[firstDifferentCall].result)) {
+    ++firstDifferentCall;
+  }
+  long differing = 0;
+  long untraced = 0;
+  for (std::size_t i = 1; i < mine.size(); ++i) {
+    const std::size_t at = mine[i].rfind(" @");
+    const std::string value = mine[i].substr(0, at);
+    if (value == theirs[i].substr(0, theirs[i].rfind(" @"))) {
+      continue;
+    }
+    const bool libraryDouble = value.rfind("InvLogit", 0) == 0 || value.rfind("Quenor", 0) == 0;
+    if (!libraryDouble) {
+      continue;  // a host function value of the table's own sample
+    }
+    ++differing;
+    const long callsBefore = at == std::string::npos ? 0 : std::atol(mine[i].c_str() + at + 2);
+    if (static_cast<std::size_t>(callsBefore) <= firstDifferentCall) {
+      ++untraced;
+      if (untraced <= 20) {
+        std::fprintf(stderr, "differs with every earlier host value the same:\n  %s\n  %s\n",
+                     mine[i].c_str(), theirs[i].c_str());
+      }
+    }
+  }
+  std::printf(
+      "%s vs %s: %ld of %zu library doubles differ; first differing host call: %zu of "
+      "%zu; %ld differ before any host value does\n",
+      mine[0].c_str(), theirs[0].c_str(), differing, mine.size() - 1, firstDifferentCall,
+      myCalls.size(), untraced);
+  if (firstDifferentCall < myCalls.size()) {
+    describe("first differing host call, this build", myCalls[firstDifferentCall]);
+    if (firstDifferentCall < theirCalls.size()) {
+      describe("                          peer build", theirCalls[firstDifferentCall]);
+    }
+  }
+  return untraced == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,10 +232,14 @@ double __wrap__ZN8betaplan4host5qnormEdddii(double p, double mu, double sd, int 
 }  // extern "C"
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "compare") == 0) {
+    return compare(argv + 2);
+  }
   const bool record = argc == 3 && std::strcmp(argv[1], "record") == 0;
   const bool replay = argc == 3 && std::strcmp(argv[1], "replay") == 0;
   if (!record && !replay) {
-    std::fprintf(stderr, "usage: %s record|replay TAPE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s record|replay TAPE | compare TABLE TAPE PEER_TABLE PEER_TAPE\n",
+                 argv[0]);
     return 2;
   }
   tape.recording = record;
@@ -151,7 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", argv[2]);
     return 2;
   }
-  betaplan::testing::printCaseTable(quenor, betaplan::invLogit);
+  betaplan::testing::printCaseTable(quenor, betaplan::invLogit, hostCallsSoFar);
   Call extra{};
   const bool leftOver = replay && readCall(extra);
   std::fclose(tape.file);
