@@ -147,8 +147,38 @@ std::vector<std::string> readLines(const char* path) {
   return lines;
 }
 
+// The number of host calls made before a table line (its " @N" suffix).
+long callsBefore(const std::string& line) {
+  const std::size_t at = line.rfind(" @");
+  return at == std::string::npos ? 0 : std::atol(line.c_str() + at + 2);
+}
+
+std::string withoutCount(const std::string& line) {
+  return line.substr(0, line.rfind(" @"));
+}
+
+// Whether the calls [begin, end) of one build and [peerBegin, peerEnd) of the other differ
+// in number, or in any function, argument or value at the same place.
+bool callsDiffer(const std::vector<Call>& mine, long begin, long end,
+                 const std::vector<Call>& theirs, long peerBegin, long peerEnd) {
+  if (end - begin != peerEnd - peerBegin || end > static_cast<long>(mine.size()) ||
+      peerEnd > static_cast<long>(theirs.size())) {
+    return true;
+  }
+  for (long k = 0; k < end - begin; ++k) {
+    const Call& x = mine[begin + k];
+    const Call& y = theirs[peerBegin + k];
+    if (!sameCall(x, y) || bitsOf(x.result) != bitsOf(y.result)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Every library double (an InvLogit or Quenor line) that differs between the two tables must
-// come after the first host call that differs between the two tapes.
+// come after a host call whose arguments or value differ, within the same request: the
+// requests of the table are independent (each starts from its own level storage), so the
+// host calls a request makes are those between the previous request's lines and its own.
 int compare(char** paths) {
   const std::vector<std::string> mine = readLines(paths[0]);
   const std::vector<Call> myCalls = readTape(paths[1]);
@@ -159,19 +189,22 @@ int compare(char** paths) {
                  theirs.size());
     return 1;
   }
-  std::size_t firstDifferentCall = 0;
-  while (firstDifferentCall < myCalls.size() && firstDifferentCall < theirCalls.size() &&
-         sameCall(myCalls[firstDifferentCall], theirCalls[firstDifferentCall]) &&
-         bitsOf(myCalls[firstDifferentCall].result) ==
-             bitsOf(theirCalls[firstDifferentCall].result)) {
-    ++firstDifferentCall;
-  }
   long differing = 0;
   long untraced = 0;
+  long tracedToTheirRequest = 0;
+  long start = 0, peerStart = 0;        // first host call of the current request
+  long previous = 0, peerPrevious = 0;  // host calls before the previous line
   for (std::size_t i = 1; i < mine.size(); ++i) {
-    const std::size_t at = mine[i].rfind(" @");
-    const std::string value = mine[i].substr(0, at);
-    if (value == theirs[i].substr(0, theirs[i].rfind(" @"))) {
+    const long calls = callsBefore(mine[i]);
+    const long peerCalls = callsBefore(theirs[i]);
+    if (calls != previous || peerCalls != peerPrevious) {
+      start = previous;  // a new request: its calls follow the previous line's
+      peerStart = peerPrevious;
+    }
+    previous = calls;
+    peerPrevious = peerCalls;
+    const std::string value = withoutCount(mine[i]);
+    if (value == withoutCount(theirs[i])) {
       continue;
     }
     const bool libraryDouble = value.rfind("InvLogit", 0) == 0 || value.rfind("Quenor", 0) == 0;
@@ -179,26 +212,21 @@ int compare(char** paths) {
       continue;  // a host function value of the table's own sample
     }
     ++differing;
-    const long callsBefore = at == std::string::npos ? 0 : std::atol(mine[i].c_str() + at + 2);
-    if (static_cast<std::size_t>(callsBefore) <= firstDifferentCall) {
+    if (callsDiffer(myCalls, start, calls, theirCalls, peerStart, peerCalls)) {
+      ++tracedToTheirRequest;
+    } else {
       ++untraced;
       if (untraced <= 20) {
-        std::fprintf(stderr, "differs with every earlier host value the same:\n  %s\n  %s\n",
+        std::fprintf(stderr, "differs with every host value of its request the same:\n  %s\n  %s\n",
                      mine[i].c_str(), theirs[i].c_str());
       }
     }
   }
   std::printf(
-      "%s vs %s: %ld of %zu library doubles differ; first differing host call: %zu of "
-      "%zu; %ld differ before any host value does\n",
-      mine[0].c_str(), theirs[0].c_str(), differing, mine.size() - 1, firstDifferentCall,
-      myCalls.size(), untraced);
-  if (firstDifferentCall < myCalls.size()) {
-    describe("first differing host call, this build", myCalls[firstDifferentCall]);
-    if (firstDifferentCall < theirCalls.size()) {
-      describe("                          peer build", theirCalls[firstDifferentCall]);
-    }
-  }
+      "%s vs %s: %ld of %zu library doubles differ, %ld of them after a host value of "
+      "their own request that differs, %ld without\n",
+      mine[0].c_str(), theirs[0].c_str(), differing, mine.size() - 1, tracedToTheirRequest,
+      untraced);
   return untraced == 0 ? 0 : 1;
 }
 
