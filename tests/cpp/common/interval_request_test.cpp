@@ -168,7 +168,9 @@ TEST_P(IntervalEntryTest, HostileInputsReturnPromptlyWithNaNForSearchPairs) {
   // out-of-range ones come back as NaN from there, never as a crash.
   EXPECT_TRUE(std::isnan(call(0, 0.9, {-1}, {2}, 0).result[0]));
   EXPECT_TRUE(std::isnan(call(0, 1.5, {1}, {3}, 0).result[0]));
-  EXPECT_TRUE(std::isnan(call(0, kNaN, {3}, {1}, 1).result[0]));
+  for (double v : call(0, kNaN, {3}, {1}, 1).result) {
+    EXPECT_TRUE(std::isnan(v)) << "a NaN end beside the constant 1";
+  }
   EXPECT_TRUE(std::isnan(call(1, kNaN, {1}, {1}, 0).result[0]));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the library printed";
 }
@@ -260,6 +262,19 @@ TEST_P(IntervalEntryTest, ClosedFormsWithoutAHostCallTakeTheLevelWhateverTheShap
   EXPECT_EQ(decreasing.result[0], 0.0);
   EXPECT_EQ(decreasing.result[1], 0.3);
   EXPECT_TRUE(std::isnan(call(1, 0.3, {-1}, {2}, 0).result[0]));  // the host's pbeta
+  // Where the form's host call has no answer, both ends are NaN, not NaN beside the 1; and a
+  // host quantile far outside [0, 1] is no answer either. (The host prints its own warnings
+  // here; they are captured and dropped.)
+  ::testing::internal::CaptureStdout();
+  for (double v :
+       call(0, 0.99999999999996148, {8.1706914433558419e+293}, {0.010797535739051178}, 1).result) {
+    EXPECT_TRUE(std::isnan(v)) << "the host's qbeta has no answer: NaN beside the constant 1";
+  }
+  for (double v :
+       call(0, 0.99180075657557165, {3.9747082109548303e+18}, {0.18951077471593303}, 1).result) {
+    EXPECT_TRUE(std::isnan(v)) << "the host's qbeta gives 6e173 here";
+  }
+  ::testing::internal::GetCapturedStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, IntervalEntryTest, ::testing::Values("Quenor", "Lirbanet"),
