@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,38 @@ TEST_P(IntervalEntryTest, ExtremeValidInputsGiveOrderedEndsInTheUnitIntervalOrNa
           << what << ": ends " << lower << ", " << upper;
     }
     EXPECT_TRUE(std::isnan(value) || (0 <= value && value <= 1)) << what << ": value " << value;
+  }
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST_P(IntervalEntryTest, RandomExtremeValidCallsKeepTheContract) {
+  // Shapes log-uniform over 1e-20 .. 1e20 and, for some, 1e-300 .. 1e300; levels uniform, or
+  // within 1e-15 of 0 or 1; tolerances 1e-15 .. 0.1; both modes. Every pair gets ordered ends
+  // in [0, 1] or NaN for both, and a value in [0, 1] or NaN. (Such calls found the host's
+  // qbeta answering 6e173, and ends far outside [0, 1].) The host prints its own warnings
+  // for many of these; they are captured and dropped.
+  std::mt19937_64 generator(9);
+  std::uniform_real_distribution<double> moderate(-20, 20), wide(-300, 300), unit(0, 1);
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i < 6000; ++i) {
+    const double a = std::pow(10, i % 3 == 0 ? wide(generator) : moderate(generator));
+    const double b = std::pow(10, i % 5 == 0 ? wide(generator) : moderate(generator));
+    double level = unit(generator);
+    if (i % 7 == 0) {
+      level = std::pow(10, -15 * unit(generator));
+    } else if (i % 11 == 0) {
+      level = 1 - std::pow(10, -15 * unit(generator));
+    }
+    const double tol = std::pow(10, -1 - 14 * unit(generator));
+    const int mode = i % 2;
+    const Call ends = call(mode, level, {a}, {b}, 1, tol);
+    const Call one = call(mode, level, {a}, {b}, 0, tol);
+    const double lower = ends.result[0], upper = ends.result[1], value = one.result[0];
+    const bool sound =
+        (std::isnan(lower) && std::isnan(upper)) || (0 <= lower && lower <= upper && upper <= 1);
+    EXPECT_TRUE(sound) << "Beta(" << a << ", " << b << "), mode " << mode << ", level " << level
+                       << ", tol " << tol << ": " << lower << ", " << upper;
+    EXPECT_TRUE(std::isnan(value) || (0 <= value && value <= 1)) << "value " << value;
   }
   ::testing::internal::GetCapturedStdout();
 }
