@@ -7,10 +7,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
+#include "common/pair_results.h"
+#include "common/safeguarded_search.h"
 #include "host/rmath_host.h"
 #include "logitscale/gap_iteration.h"
 #include "logitscale/starting_interval.h"
+#include "kept_answers.h"
 #include "test_support.h"
 
 namespace betaplan {
@@ -142,17 +146,32 @@ TEST_F(LirbanetIntervalSearch, ConvergedAndAcceptedPairsKeepTheIterationsEnds) {
                         {30, 100, 1, 0.05}, {0.3, 0.9, 0, 0.8}, {2, 1800, 0, 0.95}};
   const double tol = 1e-10;
   for (const Case& c : cases) {
-    const double m = (c.a - 1) / ((c.a + c.b) - 2);
-    const double w = c.a < 1 ? 1 - c.level : c.level;
-    const StartingInterval start =
-        c.lengthMode ? lengthModeStart(m, w) : probabilityModeStart(c.a, c.b, m, w);
-    const GapIterationOutcome own =
-        logitGapNewton({c.a, c.b, c.lengthMode != 0, m, w, tol}, start.ends);
+    const SearchOutcome own =
+        LogitScaleEngine::iterate(pairSearchFor(c.a, c.b, c.lengthMode, c.level, tol));
     ASSERT_TRUE(own.converged) << "Beta(" << c.a << ", " << c.b << ")";
     const Answer s = solve(c.a, c.b, c.lengthMode, c.level, tol);
     EXPECT_EQ(bitsOf(s.lower), bitsOf(own.ends.lower)) << "Beta(" << c.a << ", " << c.b << ")";
     EXPECT_EQ(bitsOf(s.upper), bitsOf(own.ends.upper)) << "Beta(" << c.a << ", " << c.b << ")";
   }
+}
+
+}  // namespace
+}  // namespace betaplan
+
+namespace betaplan {
+namespace {
+
+using testing::KeptPattern;
+
+TEST(LogitScaleSearch, RightAnswersOfTheIterationAreKept) {
+  const KeptPattern patterns[] = {
+      {"upper end 1, the correctly rounded true end", 5, 1.0001, false, 1e-10},
+      {"upper end 1, the correctly rounded true end", 5, 1.0001, false, 1e-6},
+      {"lower end 0, the correctly rounded true end", 0.9999, 0.5, true, 1e-10},
+      {"lower end 0, the correctly rounded true end", 0.9999, 0.5, true, 1e-6},
+  };
+  testing::expectRightAnswersKept(patterns, std::size(patterns), LogitScaleEngine::iterate,
+                                  SafeguardedSearch<LogitScaleEngine>::run);
 }
 
 }  // namespace
