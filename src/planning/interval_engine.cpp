@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "common/interval_walk.h"
+#include "common/safeguarded_search.h"
 #include "host/rmath_host.h"
 #include "logitscale/interval_search.h"
 
@@ -23,8 +24,8 @@ void oneValuePerPair(int lengthMode, const double* alpha, const double* beta, st
   const int oneValue = 0;
   for (std::size_t i = 0; i < count; ++i) {
     double levelStorage = level;
-    walkIntervalRequest<logitScaleIntervalSearch>(&lengthMode, &levelStorage, &one, alpha + i,
-                                                  beta + i, &tolerance, &oneValue, out + i);
+    walkIntervalRequest<SafeguardedSearch<LogitScaleEngine>>(
+        &lengthMode, &levelStorage, &one, alpha + i, beta + i, &tolerance, &oneValue, out + i);
   }
 }
 
