@@ -20,8 +20,13 @@ of f(x) = level, and the level by a bracketed root of content(level) = c (or
 length(level) = L). Components of weight below 1e-25 are left out of the set computations;
 what that drops changes no content by more than 1e-24.
 
+Every row is verified before the tables are written: exact weights agree with the 50-digit
+route to 1e-40, weights sum to 1, a set of a content holds that content, and its inner ends
+have one density. The tables are written to temporary files and moved into place at the end,
+so a failure leaves the existing tables untouched.
+
 Writes tests/cpp/data/posterior_weights.csv, posterior_sets.csv, posterior_moments.csv.
-Usage: tools/gen_posterior_reference.py [data directory]
+Usage: tools/gen_posterior_reference.py [data directory [case ...]]
 """
 
 import math
@@ -83,8 +88,8 @@ def weights_exact(n, t, prior, se, sp):
         cond = sum(py[y] * pz[t - y] for y in range(max(0, t - (n - k)), min(k, t) + 1))
         joint.append(pk[k] * cond)
     total = sum(joint)
-    return [mpf(j.numerator) / mpf(j.denominator) / (mpf(total.numerator) / total.denominator)
-            for j in joint]
+    mp.dps = 50
+    return [mpf((j / total).numerator) / (j / total).denominator for j in joint]
 
 
 def weights_mp(n, t, prior, se, sp):
@@ -344,9 +349,8 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cpp", "data")
     header = ("# Written by tools/gen_posterior_reference.py: exact fractions (small n) or mpmath at\n"
               "# 50 digits (weights) and 30 digits (sets, moments); 21 significant digits.\n")
-    fw = open(os.path.join(out, "posterior_weights.csv"), "w")
-    fs = open(os.path.join(out, "posterior_sets.csv"), "w")
-    fm = open(os.path.join(out, "posterior_moments.csv"), "w")
+    names = ["posterior_weights.csv", "posterior_sets.csv", "posterior_moments.csv"]
+    fw, fs, fm = (open(os.path.join(out, name + ".tmp"), "w") for name in names)
     for f in (fw, fs, fm):
         f.write(header)
     cols = "case,n,t,a,b,ase,bse,asp,bsp"
@@ -360,8 +364,11 @@ def main():
         sys.stderr.write(name + "\n")
         if exact:
             w = weights_exact(n, t, prior, se, sp)
+            check = weights_mp(n, t, prior, se, sp)
+            assert all(abs(u - v) <= mpf("1e-40") * u for u, v in zip(w, check)), name
         else:
             w = weights_mp(n, t, prior, se, sp)
+        assert abs(mp.fsum(w) - 1) < mpf("1e-40"), name
         se_ = se or ("NA", "NA")
         sp_ = sp or ("NA", "NA")
         lead = "%s,%d,%d,%r,%r,%s,%s,%s,%s" % (name, n, t, float(prior[0]), float(prior[1]),
@@ -384,6 +391,11 @@ def main():
         for by, levels in (("content", CONTENTS), ("length", LENGTHS)):
             for level in levels:
                 pieces, length, content = highest_density(mix, cuts, mpf(level), by == "length")
+                assert abs((length if by == "length" else content) - mpf(level)) < mpf("1e-20"), name
+                inner = [x for piece in pieces for x in piece if 0 < x < 1]
+                if inner:
+                    d = [mix.density(x) for x in inner]
+                    assert max(abs(v / d[0] - 1) for v in d) < mpf("1e-15"), name
                 ends = []
                 for l, u in pieces[:2]:
                     ends += [mpmath.nstr(l, 21), mpmath.nstr(u, 21)]
@@ -393,6 +405,10 @@ def main():
                                                      mpmath.nstr(content, 21)))
         for f in (fw, fs, fm):
             f.flush()
+    for f in (fw, fs, fm):
+        f.close()
+    for name in names:
+        os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
 
 
 if __name__ == "__main__":
