@@ -97,19 +97,19 @@ planner_prior_ways <- c("quantiles", "mode", "shapes", "study")
 # The Beta shapes, the statements and the probabilities the fit gives them:
 # list(shape1, shape2, x, p, fitted, object), where `object` is what the package's functions
 # take as the prior. Stops with a plain message when no Beta distribution fits.
-planner_fit_prior <- function(spec) {
-  how <- planner_choice(spec$how, planner_prior_ways)
+planner_fit_prior <- function(given) {
+  how <- planner_choice(given$how, planner_prior_ways)
   fit <- switch(how,
     quantiles = {
-      object <- beta_from_quantiles(c(spec$x1, spec$x2), c(spec$p1, spec$p2))
+      object <- beta_from_quantiles(c(given$x1, given$x2), c(given$p1, given$p2))
       list(object = object, x = object$x, p = object$p)
     },
     mode = {
-      object <- planner_mode_fit(spec$mode, spec$x, spec$p)
-      list(object = object, x = spec$x, p = spec$p)
+      object <- planner_mode_fit(given$mode, given$x, given$p)
+      list(object = object, x = given$x, p = given$p)
     },
-    shapes = list(object = c(spec$shape1, spec$shape2), x = numeric(), p = numeric()),
-    study = list(object = c(spec$x + 1, spec$n - spec$x + 1), x = numeric(), p = numeric()),
+    shapes = list(object = c(given$shape1, given$shape2), x = numeric(), p = numeric()),
+    study = list(object = c(given$x + 1, given$n - given$x + 1), x = numeric(), p = numeric()),
     stop("unknown way of giving a prior", call. = FALSE)
   )
   shapes <- planner_shapes(fit$object)
@@ -278,16 +278,16 @@ planner_detail <- function(answer, target) {
 # The R code of the page's results. Every value is written by planner_literal() and every
 # choice is one of the fixed strings of this file, so nothing a user typed becomes code.
 
-planner_prior_code <- function(spec) {
-  how <- planner_choice(spec$how, planner_prior_ways)
+planner_prior_code <- function(given) {
+  how <- planner_choice(given$how, planner_prior_ways)
   switch(how,
-    quantiles = sprintf("beta_from_quantiles(%s, %s)", planner_vector(c(spec$x1, spec$x2)),
-                        planner_vector(c(spec$p1, spec$p2))),
-    mode = sprintf("beta_from_mode(%s, %s, %s)", planner_literal(spec$mode),
-                   planner_literal(spec$x), planner_literal(spec$p)),
-    shapes = planner_vector(c(spec$shape1, spec$shape2)),
-    study = sprintf("c(%s + 1, %s - %s + 1)", planner_literal(spec$x),
-                    planner_literal(spec$n), planner_literal(spec$x)),
+    quantiles = sprintf("beta_from_quantiles(%s, %s)", planner_vector(c(given$x1, given$x2)),
+                        planner_vector(c(given$p1, given$p2))),
+    mode = sprintf("beta_from_mode(%s, %s, %s)", planner_literal(given$mode),
+                   planner_literal(given$x), planner_literal(given$p)),
+    shapes = planner_vector(c(given$shape1, given$shape2)),
+    study = sprintf("c(%s + 1, %s - %s + 1)", planner_literal(given$x),
+                    planner_literal(given$n), planner_literal(given$x)),
     stop("unknown way of giving a prior", call. = FALSE)
   )
 }

@@ -274,7 +274,7 @@ server <- function(input, output, session) {
   for (v in list(prior_iv, test_iv, target_iv, after_iv)) v$enable()
 
   # The fields of a prior as a list of numbers, read only once they passed their checks.
-  prior_spec <- function(prefix) {
+  prior_given <- function(prefix) {
     how <- choice(paste0(prefix, "_how"), planner$planner_prior_ways)
     fields <- switch(how,
       quantiles = c("x1", "p1", "x2", "p2"),
@@ -285,15 +285,15 @@ server <- function(input, output, session) {
     values <- lapply(paste0(prefix, "_", fields), num)
     c(list(how = how), stats::setNames(values, names))
   }
-  fit_or_message <- function(spec) {
-    tryCatch(planner$planner_fit_prior(spec), error = function(e) conditionMessage(e))
+  fit_or_message <- function(given) {
+    tryCatch(planner$planner_fit_prior(given), error = function(e) conditionMessage(e))
   }
   notice <- function(text) div(class = "notice", role = "alert", text)
 
   prior <- reactive({
     if (!prior_iv$is_valid()) return(NULL)
-    spec <- prior_spec("prior")
-    list(spec = spec, fit = fit_or_message(spec))
+    given <- prior_given("prior")
+    list(given = given, fit = fit_or_message(given))
   })
   prior_fit <- reactive({
     p <- prior()
@@ -328,9 +328,9 @@ server <- function(input, output, session) {
   test <- reactive({
     if (!imperfect()) return(list(perfect = TRUE))
     if (!test_iv$is_valid()) return(NULL)
-    se <- prior_spec("se")
-    sp <- prior_spec("sp")
-    list(perfect = FALSE, se_spec = se, sp_spec = sp, se = fit_or_message(se),
+    se <- prior_given("se")
+    sp <- prior_given("sp")
+    list(perfect = FALSE, se_given = se, sp_given = sp, se = fit_or_message(se),
          sp = fit_or_message(sp))
   })
   test_ready <- reactive({
@@ -408,8 +408,8 @@ server <- function(input, output, session) {
     }
     inputs <- list(prior = prior(), test = test(), target = target())
     fit <- inputs$prior$fit
-    sens <- if (inputs$test$perfect) NULL else inputs$test$se$object
-    spec <- if (inputs$test$perfect) NULL else inputs$test$sp$object
+    se_prior <- if (inputs$test$perfect) NULL else inputs$test$se$object
+    sp_prior <- if (inputs$test$perfect) NULL else inputs$test$sp$object
     goal <- inputs$target
     answer(NULL)
     running(list(stage = sprintf("Step 1 of 2: searching the sample sizes up to %d",
@@ -418,7 +418,7 @@ server <- function(input, output, session) {
     # Two background steps, so the page can say which one runs: the search, then the
     # predictive distribution at the n found (the longer one with an imperfect test).
     search <- promises::future_promise(
-      betaplan:::planner_search(fit$object, sens, spec, goal), seed = TRUE)
+      betaplan:::planner_search(fit$object, se_prior, sp_prior, goal), seed = TRUE)
     both <- promises::then(search, function(found) {
       if (!isTRUE(found$met)) return(found)
       running(list(stage = sprintf(paste("Step 2 of 2: the predictive distribution of the",
@@ -426,7 +426,7 @@ server <- function(input, output, session) {
                    started = Sys.time()))
       n <- found$n
       promises::then(
-        promises::future_promise(betaplan:::planner_predictive(n, fit$object, sens, spec),
+        promises::future_promise(betaplan:::planner_predictive(n, fit$object, se_prior, sp_prior),
                                  seed = TRUE),
         function(predictive) {
           found$predictive <- predictive
@@ -552,13 +552,13 @@ server <- function(input, output, session) {
     if (is.null(p) || is.character(p$fit) || !isTRUE(test_ready())) return(NULL)
     t <- test()
     a <- result()
-    same <- !is.null(a) && identical(a$inputs$prior$spec, p$spec) &&
-      identical(a$inputs$test[c("perfect", "se_spec", "sp_spec")],
-                t[c("perfect", "se_spec", "sp_spec")])
+    same <- !is.null(a) && identical(a$inputs$prior$given, p$given) &&
+      identical(a$inputs$test[c("perfect", "se_given", "sp_given")],
+                t[c("perfect", "se_given", "sp_given")])
     planner$planner_code(list(
-      prior = p$spec,
-      sensitivity = if (!t$perfect) t$se_spec,
-      specificity = if (!t$perfect) t$sp_spec,
+      prior = p$given,
+      sensitivity = if (!t$perfect) t$se_given,
+      specificity = if (!t$perfect) t$sp_given,
       target = if (same) a$inputs$target else target(),
       n = if (same && a$result$met) a$result$n,
       study = study()

@@ -35,6 +35,9 @@ planner_driver <- function(name, max_n = 200L) {
     options = list(betaplan.planner.max_n = as.integer(max_n))
   )
   withr::defer(app$stop(), envir = parent.frame())
+  # The page is ready once its first step has drawn the default prior.
+  app$wait_for_js("document.querySelector('#prior_plot img') !== null", timeout = 30000)
+  app$wait_for_idle(duration = 300)
   app
 }
 
