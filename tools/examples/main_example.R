@@ -2,9 +2,8 @@
 #
 #   R CMD INSTALL . && Rscript tools/examples/main_example.R [folder]
 #
-# prints the answers and writes two pictures made by the package's plot methods,
-# hpd-example.png and predictive-example.png, into the folder (default: output/ of the
-# tree). The README's pictures are made with `Rscript tools/examples/main_example.R man/figures`.
+# prints the answers and writes the pictures made by the package's plot methods into the
+# folder (default: output/ of the tree). The README's pictures are made with `Rscript tools/examples/main_example.R man/figures`.
 library(betaplan)
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -37,6 +36,20 @@ print(summary(predictive))
 section("A U-shaped belief: the highest-density set has two pieces")
 print(hpd_beta(0.5, 0.7, level = 0.9))
 
+section("After a study with an imperfect test: the exact posterior")
+# The same 12 positives among 80, read through a test of uncertain sensitivity and specificity.
+imperfect <- prevalence_posterior(12, 80, prior = prior, sensitivity = c(45, 5),
+                                  specificity = c(95, 5))
+print(imperfect)
+
+section("How many to test: the smallest n whose expected 95% interval is at most 0.1 wide")
+perfect_n <- sample_size(prior, criterion = "alc", level = 0.95, width = 0.1)
+print(perfect_n)
+# With an imperfect test the average length levels off: only a better-known test helps.
+imperfect_n <- sample_size(prior, sensitivity = c(45, 5), specificity = c(95, 5),
+                           criterion = "alc", level = 0.95, width = 0.1, max_n = 2000)
+print(imperfect_n)
+
 dir.create(figures, showWarnings = FALSE, recursive = TRUE)
 written <- character()
 picture <- function(name, width, height, draw) {
@@ -51,6 +64,8 @@ picture("hpd-example.png", 1100, 480, function() {
 })
 picture("predictive-example.png", 900, 520, function() plot(predictive, observed = 12))
 picture("prior-example.png", 900, 520, function() plot(prior))
+picture("posterior-example.png", 900, 520, function() plot(imperfect))
+picture("sample-size-example.png", 900, 520, function() plot(perfect_n))
 if (requireNamespace("ggplot2", quietly = TRUE)) {
   # The posterior Beta(13, 69) of the first section, its 50%, 80% and 95% sets nested, beside
   # the Beta(1, 1) prior it came from.
