@@ -73,14 +73,11 @@ recycle <- function(...) {
 # One of a fixed set of strings; the default (the whole set) gives the first. Partial
 # matching as in match.arg(), with a message that names the argument.
 check_choice <- function(x, choices, name) {
-  if (identical(x, choices)) {
-    return(choices[[1L]])
+  if (!is.character(x) || anyNA(x)) {
+    x <- NA_character_
   }
-  i <- if (is.character(x) && length(x) == 1L && !is.na(x)) pmatch(x, choices) else NA
-  if (is.na(i)) {
-    stop_arg(name, paste0("one of ", paste0('"', choices, '"', collapse = ", ")))
-  }
-  choices[[i]]
+  allowed <- paste0("one of ", paste0('"', choices, '"', collapse = ", "))
+  tryCatch(match.arg(x, choices), error = function(e) stop_arg(name, allowed))
 }
 
 # A numeric vector (or a bare NA). Only the type is checked: invalid values become NaN rows.
