@@ -126,16 +126,15 @@ double fillLogTables(int n, const double* priorAlpha, const double* priorBeta,
     const double g2 = host::lgammafn(x2);
     const double g3 = host::lgammafn(x3);
     tables.diseased[h] = g0 + g1 - g2 - g3;
-    diseasedError = worse(
-        diseasedError, valueError(g0, x0, kEps * x0) +
-                           valueError(g1, x1, kEps * (prevalenceBetaWithN + std::fabs(x1))) +
-                           valueError(g2, x2, kEps * (sensitivitySum + x2)) +
-                           valueError(g3, x3, kEps * (specificitySum + specificityWithN +
-                                                      std::fabs(x3))));
+    diseasedError =
+        worse(diseasedError,
+              valueError(g0, x0, kEps * x0) +
+                  valueError(g1, x1, kEps * (prevalenceBetaWithN + std::fabs(x1))) +
+                  valueError(g2, x2, kEps * (sensitivitySum + x2)) +
+                  valueError(g3, x3, kEps * (specificitySum + specificityWithN + std::fabs(x3))));
     const double logFactorial = host::lgammafn(hd + 1.0);
     const double factorialError = valueError(logFactorial, hd + 1.0, 0.0);
-    const double shapes[4] = {sensitivityAlpha, sensitivityBeta, specificityAlpha,
-                              specificityBeta};
+    const double shapes[4] = {sensitivityAlpha, sensitivityBeta, specificityAlpha, specificityBeta};
     double* const counts[4] = {tables.truePositive, tables.falseNegative, tables.trueNegative,
                                tables.falsePositive};
     for (int t = 0; t < 4; ++t) {

@@ -148,6 +148,50 @@ TEST(QuantileFitRefusal, SolutionsBeyondTheShapeRangeGiveNaN) {
   EXPECT_TRUE(std::isnan(BetaParmFromQuantiles(0.5 - 1e-9, 0.5 + 1e-9, 0.05, 0.95)));
 }
 
+// Alpha from both statements, then beta from alpha: the pair honours both statements to 1%
+// of min(p, 1 - p), or alpha is NaN. The rows include statements whose solution lies beyond
+// 1e10 (Newton's answer 3.4e11 for x = 0.5 -+ 1e-6 was returned while the documented range
+// ended at 1e10) or below 1e-8, and pairs on which the second call's Newton beta missed the
+// second statement by up to 1.07% (found among 4.2M uniform random pairs).
+TEST(QuantileFitMend, TheTwoCallWorkflowHonoursBothStatements) {
+  struct Case {
+    const char* what;
+    double x1, x2, p1, p2;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"half-width 1e-6 about 0.5", 0.499999, 0.500001, 0.05, 0.95, true},
+      {"solution near 3e12", 0.7499998539687082, 0.7500001460313372, 0.25, 0.75, true},
+      {"tiny first shape, F from Beta(1e-10, 2)", 0.3, 0.7, 0.9999999999496028, 0.9999999999943325,
+       true},
+      {"near 1 with p near 1/2", 0.9999999999999966, 0.9999999999999859, 0.49999999999999756,
+       0.49999999999998601, true},
+      {"second call missed by 1.03%", 0.1712559519440727, 0.8964502826743056, 0.49884606077699617,
+       0.51200351446111525, true},
+      {"second call missed by 1.07%", 0.00036600856271275576, 0.99237181711523137,
+       0.4954264575125481, 0.53094615614950946, true},
+      {"second call missed by 1.02%", 0.14763151221485457, 0.97648412414486574, 0.50147307373397099,
+       0.50976002146496735, true},
+      {"second call missed by 1.3%", 0.99758961729096773, 0.79414362251850135, 0.99999999999999889,
+       0.0016279648037816506, true},
+      {"second call missed by 3.1%", 0.75225218973134678, 0.28071716195087709, 0.99999999999999978,
+       0.99930584425506264, false},
+  };
+  for (const Case& c : cases) {
+    const double alpha = BetaParmFromQuantiles(c.x1, c.x2, c.p1, c.p2);
+    if (std::isnan(alpha)) {
+      EXPECT_FALSE(c.answered) << c.what << ": a well-posed pair in range got NaN";
+      continue;
+    }
+    EXPECT_GE(alpha, 1e-18) << c.what;
+    EXPECT_LE(alpha, 1e13) << c.what;
+    const double beta = BetaParmBetaFromQ0AndAlpha(c.x1, c.x2, c.p1, c.p2, alpha);
+    ASSERT_FALSE(std::isnan(beta)) << c.what << ": alpha " << alpha << " has no beta";
+    EXPECT_LE(honouringError(alpha, beta, c.x1, c.p1), 0.01) << c.what;
+    EXPECT_LE(honouringError(alpha, beta, c.x2, c.p2), 0.01) << c.what;
+  }
+}
+
 // The example of a J-shaped belief: the normal approximation starts from negative
 // shapes, on which the Newton iteration reaches NaN at once; the safeguard answers.
 TEST(QuantileFitMend, JShapedBeliefWithNegativeStartShapesGetsItsSolution) {
