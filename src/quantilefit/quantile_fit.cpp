@@ -73,7 +73,7 @@ FirstShapeFit fitShapesFromQuantiles(QuantileStatement first, QuantileStatement 
     return {newton.shapes, FitMethod::newton, newton.passes};
   }
   const Shapes safeguard = shapesByBracketing(first, second);
-  if (std::isnan(safeguard.alpha) || !honoursBoth(safeguard, first, second) ||
+  if (!inAnswerRange(safeguard) || !honoursBoth(safeguard, first, second) ||
       !completesBoth(safeguard.alpha, first, second)) {
     return {{kNoAnswer, kNoAnswer}, FitMethod::none, newton.passes};
   }
@@ -97,13 +97,13 @@ SecondShapeFit fitSecondShape(QuantileStatement first, QuantileStatement second,
       return {newton.beta, FitMethod::newton, newton.passes};
     }
     const double bracketed = secondShapeByBracketing(first, alpha);
-    if (!std::isnan(bracketed) && honoursBoth({alpha, bracketed}, first, second)) {
+    if (inAnswerRange(bracketed) && honoursBoth({alpha, bracketed}, first, second)) {
       return {bracketed, FitMethod::safeguard, newton.passes};
     }
     return {newton.beta, FitMethod::newton, newton.passes};
   }
   const double beta = secondShapeByBracketing(first, alpha);
-  if (std::isnan(beta) || !shapesHonour({alpha, beta}, first)) {
+  if (!inAnswerRange(beta) || !shapesHonour({alpha, beta}, first)) {
     return {kNoAnswer, FitMethod::none, newton.passes};
   }
   return {beta, FitMethod::safeguard, newton.passes};

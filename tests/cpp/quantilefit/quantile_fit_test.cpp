@@ -187,6 +187,8 @@ TEST(QuantileFitMend, TheTwoCallWorkflowHonoursBothStatements) {
     EXPECT_LE(alpha, 1e13) << c.what;
     const double beta = BetaParmBetaFromQ0AndAlpha(c.x1, c.x2, c.p1, c.p2, alpha);
     ASSERT_FALSE(std::isnan(beta)) << c.what << ": alpha " << alpha << " has no beta";
+    EXPECT_GE(beta, 1e-18) << c.what;
+    EXPECT_LE(beta, 1e13) << c.what;
     EXPECT_LE(honouringError(alpha, beta, c.x1, c.p1), 0.01) << c.what;
     EXPECT_LE(honouringError(alpha, beta, c.x2, c.p2), 0.01) << c.what;
   }
