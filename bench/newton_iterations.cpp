@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "common/equal_density.h"
-#include "host/rmath_host.h"
-#include "logdensity/density_slope.h"
+#include "common/safeguarded_search.h"
 #include "logdensity/interval_search.h"
 
 namespace {
-
-using betaplan::Ends;
 
 struct Tally {
   std::map<int, int> passes;  // passes -> pairs
@@ -25,21 +22,14 @@ struct Tally {
 };
 
 void run(Tally& tally, double a, double b, int lengthMode, double v, double tol) {
-  const bool uShaped = a < 1;
-  const bool byLength = lengthMode != 0;
-  const double m = (a - 1) / ((a + b) - 2);
-  const double fm = byLength ? 0.0 : betaplan::host::pbeta(m, a, b, 1, 0);
-  const Ends bracket = betaplan::startingBracket(a, b, byLength, v, m, fm);
-  const double w = uShaped ? 1 - v : v;
-  const auto outcome = betaplan::logDensityNewtonSearch(a, b, lengthMode, w, bracket,
-                                                        betaplan::logBetaFunction(a, b), tol);
+  const betaplan::PairSearch pair = betaplan::pairSearchFor(a, b, lengthMode, v, tol);
+  const betaplan::SearchOutcome outcome = betaplan::LogDensityEngine::iterate(pair);
   ++tally.total;
   if (!outcome.converged) {
     ++tally.unconverged;
     return;
   }
-  const betaplan::EqualDensityProblem problem{a, b, byLength, uShaped, w, tol, bracket};
-  if (!betaplan::endsAreAcceptable(problem, outcome.ends, betaplan::UpperEnd::matchesLower)) {
+  if (betaplan::shownWrong(pair, outcome)) {
     ++tally.rejected;
     return;
   }

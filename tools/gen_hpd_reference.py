@@ -98,6 +98,8 @@ OUT_DIGITS = 25    # significant digits written
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(os.path.dirname(HERE), "tests", "cpp", "data",
                            "hpd_reference.csv")
+BROAD_OUT = os.path.join(os.path.dirname(HERE), "tests", "cpp", "data",
+                         "hpd_broad_reference.csv")
 
 
 class VerificationError(RuntimeError):
@@ -580,6 +582,30 @@ def grid():
     # tiny U shapes: nearly all the mass sits within e^-10000 of 0 and 1
     add([(1e-5, 1e-5), (1e-3, 1e-3), (1e-3, 0.5)], [0.5, 0.9], [0.1, 0.5, 0.9])
 
+    return _usable(cases)
+
+
+# A broad grid of shapes, levels and lengths for measuring how often the acceptance check
+# of the searches replaces answers that are right; written to its own table.
+BROAD_SHAPES_UNIMODAL = [1.0001, 1.05, 1.5, 2.0, 3.0, 5.0, 20.0, 100.0, 1000.0, 1e5, 1e6]
+BROAD_SHAPES_U = [0.05, 0.2, 0.5, 0.9, 0.9999]
+BROAD_P = [0.01, 0.1, 0.5, 0.9, 0.95, 0.999]
+BROAD_L = [0.01, 0.1, 0.3, 0.7, 0.99]
+
+
+def broad_grid():
+    cases = []
+    for shapes in (BROAD_SHAPES_UNIMODAL, BROAD_SHAPES_U):
+        for a in shapes:
+            for b in shapes:
+                for v in BROAD_P:
+                    cases.append((a, b, "probability", v))
+                for v in BROAD_L:
+                    cases.append((a, b, "length", v))
+    return _usable(cases)
+
+
+def _usable(cases):
     seen = set()
     out = []
     for c in cases:
@@ -806,14 +832,18 @@ def write_table(path, rows, elapsed):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--self-test", action="store_true")
-    ap.add_argument("--out", default=DEFAULT_OUT)
+    ap.add_argument("--out", default=None)
+    ap.add_argument("--broad", action="store_true",
+                    help="the broad grid of tests/cpp/data/hpd_broad_reference.csv")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--only", help="run cases whose 'a,b,mode,v' contains this")
     args = ap.parse_args()
     if args.self_test:
         return self_test()
 
-    cases = grid()
+    cases = broad_grid() if args.broad else grid()
+    if args.out is None:
+        args.out = BROAD_OUT if args.broad else DEFAULT_OUT
     if args.only:
         cases = [c for c in cases if args.only in "%r,%r,%s,%r" % c]
     t0 = time.time()

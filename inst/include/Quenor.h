@@ -26,9 +26,12 @@ BETAPLAN_API double Max(int n, const double* values);
 
 /* Slope of the Beta(alpha, beta) density at x in (0, 1), with logNormaliser =
  * dbetaLogNormalizingConstant(alpha, beta). *slopeSign receives the sign (+1.0 or -1.0);
- * *slope receives ln|slope| when giveLog != 0, else the slope itself. At an exact zero of the
- * slope (the mode of a unimodal density) the sign is +1.0; at the antimode of a U-shaped
- * density it is -1.0 and the plain slope -0.0. x outside (0, 1) gives a NaN slope. */
+ * *slope receives ln|slope| when giveLog != 0, else the slope itself. The slope is the sum
+ * of two terms carried as signed logarithms; where they cancel exactly the sign is +1.0
+ * (-1.0 for a U-shaped density). At the mode of a unimodal density the two terms are equal
+ * only to the rounding of their logarithms, so the slope there is a few ulps of either sign:
+ * Beta(2, 4) at its mode 0.25 gives -9.4e-16 with sign -1.0. The flat Beta(1, 1) has the
+ * exact slope 0 with sign +1.0. x outside (0, 1) gives a NaN slope. */
 BETAPLAN_API void dbetaPrime(double x, double alpha, double beta, double logNormaliser, int giveLog,
                              double* slope, double* slopeSign);
 

@@ -1,27 +1,36 @@
-// Equal-density condition, acceptance check and bisection safeguard; see equal_density.h.
+// Equal-density condition, the check of an engine's ends and the bisection safeguard; see
+// equal_density.h.
 #include "common/equal_density.h"
 
 #include <cfloat>
 #include <cmath>
 
+#include "common/pair_results.h"
 #include "host/rmath_host.h"
 
 namespace betaplan {
 namespace {
 
-// Bisection halves the bracket at every step; from [0, 1] down to adjacent doubles takes at
-// most about 1,100 halvings (the binades down to the smallest subnormal, then 52 bits), so
-// this budget is never the reason a bisection stops on a valid pair.
-constexpr int kBisectionBudget = 2200;
+// Bisection splits the bracket at its midpoint, or at the geometric mean of its ends where
+// they lie binades apart next to 0 (see splitPoint); from [0, 1] down to adjacent doubles
+// that takes at most about 20 + 11 + 53 splits, so this budget is never the reason a
+// bisection stops on a valid pair, and bounds its host calls at four per split.
+constexpr int kBisectionBudget = 160;
 
-// How far outside the bracket a returned lower end may lie and still be checked: a few ulps
-// of values in [0, 1].
-constexpr double kBracketSlack = 8 * DBL_EPSILON;
+// Halvings of the check's own bracket [x, x +/- tolerance] where one probe cannot decide
+// whether the upper end or the value is right (a whole distribution narrower than the
+// tolerance, an upper end that moves fast near 1). Each halving narrows the range of the true
+// value by about a factor 4; after 64 the bracket is adjacent doubles for any tolerance that
+// a valid request can carry.
+constexpr int kRefinementCap = 64;
 
-// The acceptance check's probes: the first one tolerance from the lower end, each further one
-// closer by this factor, down to about 1e-14 tolerances.
-constexpr int kProbeCount = 13;
-constexpr double kProbeShrink = 16;
+// Rounding allowances: the host's distribution functions and quantiles are accurate to a
+// few ulps of values in [0, 1], so the check never calls an answer wrong by less than this.
+constexpr double kEndSlack = 8 * DBL_EPSILON;
+constexpr double kValueSlack = 64 * DBL_EPSILON;
+
+// The one-value result may be this many tolerances off and still be right.
+constexpr double kValueTolerances = 10;
 
 // One trial lower end with what the conditions need of it.
 struct Trial {
@@ -32,43 +41,165 @@ struct Trial {
   double gap;    // h(x) = ln f(x) - ln f(u(x))
 };
 
-Trial evaluate(const EqualDensityProblem& p, double x, double u) {
+Trial evaluate(const PairSearch& p, double x, double u) {
   const double logFx = host::dbeta(x, p.a, p.b, 1);
   const double logFu = host::dbeta(u, p.a, p.b, 1);
   return {x, u, logFx, logFu, logFx - logFu};
 }
 
-Trial evaluate(const EqualDensityProblem& p, double x) {
-  return evaluate(p, x, upperEndFor(p, x));
+Trial evaluate(const PairSearch& p, double x) {
+  return evaluate(p, x, upperEnd(p, x));
 }
 
 // The root lies above x when the density at x is too low for a unimodal pair (x must move
 // towards the mode) or too high for a U-shaped one (x must move towards the antimode).
-bool rootAbove(const EqualDensityProblem& p, double gap) {
+bool rootAbove(const PairSearch& p, double gap) {
   return p.uShaped ? gap > 0 : gap < 0;
 }
-bool rootBelow(const EqualDensityProblem& p, double gap) {
-  return p.uShaped ? gap < 0 : gap > 0;
+
+// +1 when the root lies above the trial point, -1 below, 0 at it or when h says nothing.
+int rootSide(const PairSearch& p, const Trial& t) {
+  if (t.gap == 0 || std::isnan(t.gap)) {
+    return 0;
+  }
+  return rootAbove(p, t.gap) ? 1 : -1;
+}
+
+// What rounding can do to a computed gap: a few ulps of each log density, and the effect
+// on ln f(u) of an upper end a few ulps off (the quantile function's error in probability
+// mode, the rounded sum x + W in length mode).
+double gapNoise(const PairSearch& p, const Trial& t) {
+  const double logSlopeAtU = std::fabs((p.a - 1) / t.u - (p.b - 1) / (1 - t.u));
+  return 16 * DBL_EPSILON * (std::fabs(t.logFx) + std::fabs(t.logFu) + 1) +
+         64 * DBL_EPSILON * logSlopeAtU * std::fmin(t.u, 1 - t.u);
 }
 
 // How fast the one-value result changes with the lower end, at a trial point. The content of
 // [t, t + W] changes at the rate f(t) - f(t + W); the length of [t, u(t)] at the rate
-// f(t) / f(u(t)) - 1. Both vanish at the root and grow monotonically away from it inside the
-// bracket, so over an interval of trial points the largest rate is at one of its ends.
-double valueRate(const EqualDensityProblem& p, const Trial& t) {
+// f(t) / f(u(t)) - 1. Both vanish at the root and grow monotonically away from it while the
+// centre lies between t and u(t), where the density is monotone on each side, so between
+// such a trial point and the root the largest rate is the trial point's. Elsewhere the rate
+// bounds nothing, and infinity says so.
+double valueRate(const PairSearch& p, const Trial& t) {
+  if (!(t.x <= p.m && t.u >= p.m)) {
+    return INFINITY;
+  }
   if (p.lengthMode) {
     return std::fabs(std::exp(t.logFx) - std::exp(t.logFu));
   }
   return std::fabs(std::exp(t.gap) - 1);
 }
 
+double valueAt(const PairSearch& p, const Trial& t) {
+  return searchValue({t.x, t.u}, p.a, p.b, p.lengthMode);
+}
+
 // Distance times rate, with a zero distance contributing nothing even against an infinite
 // rate (a point that is the root to the last bit).
-double valueError(double distance, double rate) {
+double valueSpread(double distance, double rate) {
   return distance == 0 ? 0 : distance * rate;
 }
 
+// The largest lower end whose interval still fits in [0, 1]: 1 - W, or Q(1 - W), moved down
+// by an ulp at a time while rounding still puts its u(x) past 1.
+double lastFittingLower(const PairSearch& p) {
+  double edge = p.lengthMode ? 1 - p.workingLevel : host::qbeta(1 - p.workingLevel, p.a, p.b, 1, 0);
+  for (int step = 0; step < 4 && !(upperEnd(p, edge) <= 1); ++step) {
+    edge = std::nextafter(edge, 0.0);
+  }
+  return edge;
+}
+
+// With the root known to lie between the trial points `near` and `far`, whether the delivered
+// upper end and one-value result are right, wrong or not yet decided. Length mode's content
+// is largest at the root and probability mode's length smallest, so the true value lies
+// beyond the values of both points, and within distance times rate of each.
+enum class Verdict { right, wrong, undecided };
+
+// The delivered ends with their one-value result, computed when first needed (in length mode
+// it costs two calls of the distribution function).
+struct Delivered {
+  Ends ends;
+  bool valueKnown = false;
+  double value = 0;
+};
+
+double deliveredValue(const PairSearch& p, Delivered& d) {
+  if (!d.valueKnown) {
+    d.value = searchValue(d.ends, p.a, p.b, p.lengthMode);
+    d.valueKnown = true;
+  }
+  return d.value;
+}
+
+Verdict judgeBetween(const PairSearch& p, Delivered& delivered, const Trial& near,
+                     const Trial& far) {
+  const double tol = p.tolerance;
+  const Ends e = delivered.ends;
+  const double upperLow = std::fmin(near.u, far.u);
+  const double upperHigh = std::fmax(near.u, far.u);
+  if (e.upper < upperLow - tol - kEndSlack || e.upper > upperHigh + tol + kEndSlack) {
+    return Verdict::wrong;
+  }
+  const bool upperDecided =
+      e.upper - upperLow <= tol + kEndSlack && upperHigh - e.upper <= tol + kEndSlack;
+
+  const double distance = std::fabs(far.x - near.x);
+  const double spreadNear = valueSpread(distance, valueRate(p, near));
+  const double allowed = kValueTolerances * tol + kValueSlack;
+  if (e.lower == near.x && e.upper == near.u && spreadNear <= allowed) {
+    // The delivered value is the near point's, and the true value lies beyond it by at most
+    // its spread: right, whatever the far point's value.
+    return upperDecided ? Verdict::right : Verdict::undecided;
+  }
+  const double spreadFar = valueSpread(distance, valueRate(p, far));
+  const double valueNear = valueAt(p, near);
+  const double valueFar = valueAt(p, far);
+  double valueLow;
+  double valueHigh;
+  if (p.lengthMode) {
+    valueLow = std::fmax(valueNear, valueFar);
+    valueHigh = std::fmin(valueNear + spreadNear, valueFar + spreadFar);
+  } else {
+    valueHigh = std::fmin(valueNear, valueFar);
+    valueLow = std::fmax(valueNear - spreadNear, valueFar - spreadFar);
+  }
+  const double value = deliveredValue(p, delivered);
+  if (value < valueLow - allowed || value > valueHigh + allowed) {
+    return Verdict::wrong;
+  }
+  const bool valueDecided = value - valueLow <= allowed && valueHigh - value <= allowed;
+  return upperDecided && valueDecided ? Verdict::right : Verdict::undecided;
+}
+
+// Where the bisection splits [low, high]: the midpoint, except next to 0, where a root can
+// lie hundreds of binades down (Beta(1e-5, 1e-5) at content 0.5 has its lower end at
+// e^-69000): there the geometric mean, with the smallest subnormal standing in for 0, halves
+// the number of binades at each split instead of a single one.
+double splitPoint(double low, double high) {
+  const double midpoint = low + (high - low) * 0.5;
+  const double floor = low > 0 ? low : DBL_TRUE_MIN;
+  if (high <= 0x1p-20 && high > 4 * floor) {
+    const double geometric = std::sqrt(floor) * std::sqrt(high);
+    if (geometric > low && geometric < high) {
+      return geometric;
+    }
+  }
+  return midpoint;
+}
+
 }  // namespace
+
+double upperEnd(bool lengthMode, double workingLevel, double a, double b, double x) {
+  if (lengthMode) {
+    return x + workingLevel;
+  }
+  return host::qbeta(host::pbeta(x, a, b, 1, 0) + workingLevel, a, b, 1, 0);
+}
+
+double upperEnd(const PairSearch& p, double x) {
+  return upperEnd(p.lengthMode, p.workingLevel, p.a, p.b, x);
+}
 
 Ends startingBracket(double a, double b, bool lengthMode, double v, double m, double fm) {
   const bool uShaped = a < 1;
@@ -97,98 +228,181 @@ Ends startingBracket(double a, double b, bool lengthMode, double v, double m, do
   return {lo, up};
 }
 
-double upperEndFor(const EqualDensityProblem& p, double x) {
-  if (p.lengthMode) {
-    return x + p.workingLevel;
+bool shownRight(const PairSearch& p, const SearchOutcome& o) {
+  const EndRanges& r = o.shown;
+  const Ends e = o.ends;
+  const double tol = p.tolerance + kEndSlack;
+  // Farthest the true end can lie from the delivered one.
+  const double lowerOff =
+      std::fmax(std::fabs(e.lower - r.lower.lower), std::fabs(e.lower - r.lower.upper));
+  const double upperOff =
+      std::fmax(std::fabs(e.upper - r.upper.lower), std::fabs(e.upper - r.upper.upper));
+  if (!(lowerOff <= tol && upperOff <= tol)) {
+    return false;  // NaN ranges (nothing shown) land here too
   }
-  return host::qbeta(host::pbeta(x, p.a, p.b, 1, 0) + p.workingLevel, p.a, p.b, 1, 0);
+  if (!p.lengthMode) {
+    // The length of the set moves by at most the sum of the two ends' moves: 2 tolerances.
+    return true;
+  }
+  // The content moves by at most each end's move times the largest density on the hull of
+  // the end and its range. Each hull lies on one side of the centre, where the magnitude of
+  // the log density's slope (a - 1) / x - (b - 1) / (1 - x) grows towards the hull's outer
+  // end, so the log density on the hull exceeds its value at the delivered end by at most
+  // that largest slope times the farthest distance.
+  const Ends lowerHull{std::fmin(e.lower, r.lower.lower), std::fmax(e.lower, r.lower.upper)};
+  const Ends upperHull{std::fmin(e.upper, r.upper.lower), std::fmax(e.upper, r.upper.upper)};
+  if (!(lowerHull.lower > 0 && lowerHull.upper < p.m && upperHull.lower > p.m &&
+        upperHull.upper < 1)) {
+    return false;
+  }
+  auto logSlope = [&](double x) { return std::fabs((p.a - 1) / x - (p.b - 1) / (1 - x)); };
+  const double logDensityLower = host::dbeta(e.lower, p.a, p.b, 1);
+  const double logDensityUpper =
+      r.equalDensity ? logDensityLower : host::dbeta(e.upper, p.a, p.b, 1);
+  // ln 2 more absorbs the rounding of equal densities and of the slopes.
+  const double lowerPeak =
+      std::exp(logDensityLower + std::log(2.0) +
+               lowerOff * std::fmax(logSlope(lowerHull.lower), logSlope(lowerHull.upper)));
+  const double upperPeak =
+      std::exp(logDensityUpper + std::log(2.0) +
+               upperOff * std::fmax(logSlope(upperHull.lower), logSlope(upperHull.upper)));
+  return lowerOff * lowerPeak + upperOff * upperPeak <= kValueTolerances * p.tolerance;
 }
 
-bool endsAreAcceptable(const EqualDensityProblem& p, Ends ends, UpperEnd upper) {
-  // A lower end a few ulps outside the bracket (the logit search can land just above
-  // 1 - L when its upper end saturates to 1) is judged at the bracket's end, the shift
-  // counted into its error.
-  const double x = std::fmin(std::fmax(ends.lower, p.bracket.lower), p.bracket.upper);
-  const double shift = std::fabs(ends.lower - x);
-  if (!(shift <= kBracketSlack)) {
-    return false;
+bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
+  const Ends e = o.ends;
+  const double tol = p.tolerance;
+  // NaN ends, and ends out of order (a set is never a negative interval: rounding can leave
+  // them so when W is below the resolution of the ends), are wrong as they stand.
+  if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower > e.upper) {
+    return true;
   }
-  const Trial at =
-      upper == UpperEnd::matchesLower && shift == 0 ? evaluate(p, x, ends.upper) : evaluate(p, x);
-  if (std::isnan(at.gap)) {
-    return false;
-  }
-  // The returned upper end may differ from u(x) (a search that iterates on both ends).
-  const double offset = std::fabs(ends.upper - at.u);
-  const double allowed = 2 * p.tolerance;
-  // Errors of the ends and of the one-value result when the root is known to lie within
-  // `distance` of x and u(x) to move by `upperSpread` over that distance.
-  auto withinTolerance = [&](double distance, double upperSpread) {
-    distance += shift;
-    double upperError;
-    double valueErr = valueError(distance, valueRate(p, at));
-    if (p.lengthMode) {
-      upperError = distance + offset;
-      if (offset != 0) {
-        valueErr +=
-            std::fabs(host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(at.u, p.a, p.b, 1, 0));
-      }
-    } else {
-      upperError = upperSpread + offset;
-      valueErr += offset;
+  Delivered delivered{e};
+
+  // The condition at the delivered lower end, or, for a lower end beyond the last one whose
+  // interval fits in [0, 1] (the logit search can land a few ulps above 1 - L when its upper
+  // end saturates to 1), at that last one: the root lies below it.
+  double u = o.upperFollowsLower ? e.upper : upperEnd(p, e.lower);
+  double x = e.lower;
+  if (!(u <= 1) && x > 0) {
+    x = lastFittingLower(p);
+    if (e.lower - x > tol + kEndSlack) {
+      return true;
     }
-    return upperError <= allowed && valueErr <= allowed;
-  };
-  if (at.gap == 0) {
-    return withinTolerance(0, 0);
+    u = upperEnd(p, x);
   }
-  // Show by a sign change of h that the root lies within one tolerance of x, on the side the
-  // sign of h at x points to. Where the bounds that distance gives are too wide (a whole
-  // distribution narrower than the tolerance, Beta(2, 1e6) at 1e-6; an upper end that moves
-  // fast near 0 or 1), closer probes narrow them for as long as the sign change holds.
-  const bool above = rootAbove(p, at.gap);
-  double reach = p.tolerance;
-  for (int probeCount = 0; probeCount < kProbeCount; ++probeCount, reach /= kProbeShrink) {
-    const double probe =
-        above ? std::fmin(p.bracket.upper, x + reach) : std::fmax(p.bracket.lower, x - reach);
-    if (probe == x) {
+  Trial near = evaluate(p, x, u);
+  const int side = !(near.u <= 1) || x < e.lower ? -1 : rootSide(p, near);
+  if (std::isnan(near.gap) && side == 0) {
+    return false;  // no sign to go by: infinite densities at both ends (a tiny U shape)
+  }
+  if (side == 0) {
+    return judgeBetween(p, delivered, near, near) == Verdict::wrong;
+  }
+
+  // The iteration's last point, when it lies within one tolerance on the root's side and saw
+  // the root on this side of it, already brackets the root; otherwise a probe one tolerance
+  // from the delivered lower end, on the root's side, shows whether the root lies beyond.
+  // The iteration's last point, when it lies within one tolerance on the root's side and
+  // the root lies back towards the delivered end from it, already brackets the root;
+  // otherwise a probe one tolerance from the delivered lower end, on the root's side, shows
+  // whether the root lies beyond.
+  Trial far{};
+  bool bracketed = false;
+  const KnownPoint& last = o.last;
+  if (last.rootSide == -side && (last.x - e.lower) * side > 0 &&
+      std::fabs(last.x - e.lower) <= tol && last.u <= 1) {
+    far = evaluate(p, last.x, last.u);
+    bracketed = rootSide(p, far) == -side;
+  }
+  if (!bracketed) {
+    double probe = e.lower + side * tol;
+    if ((probe - e.lower) * side < tol) {
+      probe = std::nextafter(probe, side * INFINITY);
+    }
+    bool atBoundary = false;
+    if (probe <= 0) {
+      probe = 0;
+      atBoundary = true;
+    }
+    double probeUpper = upperEnd(p, probe);
+    if (!(probeUpper <= 1)) {
+      probe = lastFittingLower(p);
+      probeUpper = upperEnd(p, probe);
+      atBoundary = true;
+      if ((probe - x) * side <= 0) {
+        return false;  // the delivered end is the last fitting one, to the rounding
+      }
+    }
+    far = evaluate(p, probe, probeUpper);
+    if (std::isnan(far.gap)) {
       return false;
     }
-    const Trial beyond = evaluate(p, probe);
-    if (std::isnan(beyond.gap)) {
-      continue;  // no answer here (a probe at the bracket's end whose u(x) rounds past 1)
+    if (rootSide(p, far) == side) {
+      // The root lies beyond the probe, more than one tolerance away, unless the probe sits
+      // at the boundary (where the sign can only be rounding) or its gap is rounding noise.
+      return !atBoundary && std::fabs(far.gap) > gapNoise(p, far);
     }
-    const bool bracketed = above ? !rootAbove(p, beyond.gap) : !rootBelow(p, beyond.gap);
-    if (!bracketed) {
-      return false;  // the root lies farther than this probe, so farther than any closer one
+  }
+
+  for (int refinement = 0; refinement <= kRefinementCap; ++refinement) {
+    const Verdict verdict = judgeBetween(p, delivered, near, far);
+    if (verdict != Verdict::undecided) {
+      return verdict == Verdict::wrong;
     }
-    if (withinTolerance(std::fabs(probe - x), std::fabs(beyond.u - at.u))) {
-      return true;
+    const double mid = near.x + (far.x - near.x) * 0.5;
+    if (mid == near.x || mid == far.x) {
+      break;
+    }
+    const Trial between = evaluate(p, mid);
+    const int midSide = rootSide(p, between);
+    if (std::isnan(between.gap)) {
+      break;
+    }
+    if (midSide == side) {
+      near = between;
+    } else if (midSide == 0) {
+      near = between;
+      far = between;
+    } else {
+      far = between;
     }
   }
   return false;
 }
 
-Ends checkedOrBisected(const EqualDensityProblem& p, Ends newtonEnds, bool converged,
-                       UpperEnd upper) {
-  if (converged && endsAreAcceptable(p, newtonEnds, upper)) {
-    return newtonEnds;
+Ends checkedOrBisected(const PairSearch& p, const SearchOutcome& o) {
+  if (o.converged && o.ends.lower <= o.ends.upper && (shownRight(p, o) || !shownWrong(p, o))) {
+    return o.ends;
   }
-  return bisectEqualDensity(p);
+  Ends bracket = o.bracket;
+  if (std::isnan(bracket.lower) || std::isnan(bracket.upper)) {
+    double fm = 0.0;
+    if (!p.lengthMode) {
+      fm = std::isnan(o.centreProbability) ? host::pbeta(p.m, p.a, p.b, 1, 0) : o.centreProbability;
+    }
+    bracket = startingBracket(p.a, p.b, p.lengthMode, p.level, p.m, fm);
+  }
+  const Ends bisected = bisectEqualDensity(p, bracket);
+  if (std::isnan(bisected.lower) || std::isnan(bisected.upper)) {
+    // No sound answer: never one end without the other.
+    return {kUnknown, kUnknown};
+  }
+  return bisected;
 }
 
-Ends bisectEqualDensity(const EqualDensityProblem& p) {
-  Trial low = evaluate(p, p.bracket.lower);
-  Trial high = evaluate(p, p.bracket.upper);
+Ends bisectEqualDensity(const PairSearch& p, Ends bracket) {
+  Trial low = evaluate(p, bracket.lower);
+  Trial high = evaluate(p, bracket.upper);
   for (int step = 0; step < kBisectionBudget; ++step) {
     const double width = high.x - low.x;
     const double upperWidth = std::fabs(high.u - low.u);
     const double rate = std::fmax(valueRate(p, low), valueRate(p, high));
     if (width <= p.tolerance && upperWidth <= p.tolerance &&
-        valueError(width, rate) <= p.tolerance) {
+        valueSpread(width, rate) <= p.tolerance) {
       break;
     }
-    const double mid = low.x + width * 0.5;
+    const double mid = splitPoint(low.x, high.x);
     if (!(mid > low.x && mid < high.x)) {
       break;  // the bracket is two adjacent doubles
     }

@@ -3,7 +3,9 @@
 // A request is a batch of Beta(alpha[i], beta[i]) pairs under one level, one mode and one
 // output form. The walk answers flat and monotone pairs in closed form and hands every
 // unimodal and U-shaped pair to the library's search, bound at compile time as the template
-// argument; the walk knows nothing of how the search works, and the search nothing of packing.
+// argument (SafeguardedSearch<Engine> in both libraries): a type with a static
+//   Ends Search::run(double a, double b, int lengthMode, double* levelStorage, double tolerance)
+// The walk knows nothing of how the search works, and the search nothing of packing.
 #ifndef BETAPLAN_COMMON_INTERVAL_WALK_H
 #define BETAPLAN_COMMON_INTERVAL_WALK_H
 
@@ -12,7 +14,7 @@
 
 namespace betaplan {
 
-template <IntervalSearchFn Search>
+template <class Search>
 void walkIntervalRequest(const int* lengthMode, double* level, const int* count,
                          const double* alpha, const double* beta, const double* tolerance,
                          const int* wantEnds, double* result) {
@@ -31,7 +33,7 @@ void walkIntervalRequest(const int* lengthMode, double* level, const int* count,
     if (pairClass != PairClass::unimodal && pairClass != PairClass::uShaped) {
       writeClosedForm(pairClass, a, b, mode, *level, ends, out);
     } else if (searchInputUsable(a, b, *level, tol)) {
-      writeSearchResult(Search(a, b, mode, level, tol), a, b, mode, ends, out);
+      writeSearchResult(Search::run(a, b, mode, level, tol), a, b, mode, ends, out);
     } else {
       // No search can converge here. The level storage goes through the same complement and
       // complement-back as a searched U-shaped pair, so later pairs read what they would

@@ -7,6 +7,7 @@
 // upper-tail quantile of p, which keeps its precision when p is close to 1.
 #include "common/pair_results.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -64,20 +65,28 @@ void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, do
   }
 }
 
+double searchValue(Ends ends, double a, double b, bool lengthMode) {
+  const bool uShaped = a < 1;
+  if (!lengthMode) {
+    return uShaped ? (ends.lower + 1) - ends.upper : ends.upper - ends.lower;
+  }
+  if (uShaped) {
+    return host::pbeta(ends.upper, a, b, 0, 0) + host::pbeta(ends.lower, a, b, 1, 0);
+  }
+  return host::pbeta(ends.upper, a, b, 1, 0) - host::pbeta(ends.lower, a, b, 1, 0);
+}
+
+double clampToUnit(double x) {
+  return x < 0 ? 0.0 : (x > 1 ? 1.0 : x);
+}
+
 void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out) {
   if (wantEnds) {
-    out[0] = ends.lower;
-    out[1] = ends.upper;
+    out[0] = clampToUnit(ends.lower);
+    out[1] = clampToUnit(ends.upper);
     return;
   }
-  const bool uShaped = a < 1;
-  if (lengthMode == 0) {
-    out[0] = uShaped ? (ends.lower + 1) - ends.upper : ends.upper - ends.lower;
-  } else if (uShaped) {
-    out[0] = host::pbeta(ends.upper, a, b, 0, 0) + host::pbeta(ends.lower, a, b, 1, 0);
-  } else {
-    out[0] = host::pbeta(ends.upper, a, b, 1, 0) - host::pbeta(ends.lower, a, b, 1, 0);
-  }
+  out[0] = clampToUnit(searchValue(ends, a, b, lengthMode != 0));
 }
 
 void writeUnanswerable(bool wantEnds, double* out) {
@@ -89,8 +98,12 @@ void writeUnanswerable(bool wantEnds, double* out) {
 }
 
 bool searchInputUsable(double a, double b, double level, double tolerance) {
-  return a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b) && level > 0 && level < 1 &&
-         tolerance > 0;
+  // Shapes below the smallest normal double put the whole distribution within e^-(1/shape)
+  // of 0 and 1, far below the resolution of doubles, where the host's Beta functions no
+  // longer tell the pieces of the set apart (Beta(1e-310, 1e-310) came back as [0, 0] and
+  // [0, 1]); and a shape sum beyond the largest double leaves no centre (a + b overflows).
+  return a >= DBL_MIN && b >= DBL_MIN && std::isfinite(a) && std::isfinite(b) &&
+         std::isfinite(a + b) && level > 0 && level < 1 && tolerance > 0;
 }
 
 }  // namespace betaplan

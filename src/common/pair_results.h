@@ -16,14 +16,23 @@ PairClass classifyPair(double a, double b);
 void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, double level,
                      bool wantEnds, double* out);
 
-// Writes the results of a unimodal or U-shaped pair from the ends its search returned.
+// The one-value result of a unimodal or U-shaped pair with ends `ends`: the length of the set
+// in probability mode, its content in length mode (of the two outer pieces when U-shaped).
+double searchValue(Ends ends, double a, double b, bool lengthMode);
+
+// Writes the results of a unimodal or U-shaped pair from the ends its search returned. An end
+// or value that the host's functions put a few ulps outside [0, 1] is written as 0 or 1.
 void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out);
+
+// x moved into [0, 1]: below 0 gives 0, above 1 gives 1, NaN stays NaN.
+double clampToUnit(double x);
 
 // Writes NaN for every value of a pair that cannot be answered.
 void writeUnanswerable(bool wantEnds, double* out);
 
-// True when a search can converge for the pair: both shapes finite and positive, the level
-// strictly between 0 and 1 and the tolerance positive (NaN fails every test).
+// True when a search can converge for the pair: both shapes finite and at least the smallest
+// normal double, with a finite sum, the level strictly between 0 and 1 and the tolerance
+// positive (NaN fails every test).
 bool searchInputUsable(double a, double b, double level, double tolerance);
 
 }  // namespace betaplan

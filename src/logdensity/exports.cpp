@@ -1,7 +1,9 @@
 // The exported surface of Quenor.so: the interval entry point and its helpers.
 #include "Quenor.h"
 
+#include "common/equal_density.h"
 #include "common/interval_walk.h"
+#include "common/safeguarded_search.h"
 #include "logdensity/density_slope.h"
 #include "logdensity/interval_search.h"
 #include "logdensity/newton_change.h"
@@ -14,7 +16,7 @@ extern "C" {
 BETAPLAN_API void Quenor(const int* lengthMode, double* level, const int* count,
                          const double* alpha, const double* beta, const double* tolerance,
                          const int* wantEnds, double* result) {
-  betaplan::walkIntervalRequest<betaplan::logDensityIntervalSearch>(
+  betaplan::walkIntervalRequest<betaplan::SafeguardedSearch<betaplan::LogDensityEngine>>(
       lengthMode, level, count, alpha, beta, tolerance, wantEnds, result);
 }
 
@@ -40,7 +42,7 @@ BETAPLAN_API void dbetaPrime(double x, double alpha, double beta, double logNorm
 
 BETAPLAN_API double NewtonRaphsonChange(double lower, int lengthMode, double level, double alpha,
                                         double beta, double logNormaliser) {
-  const double upper = betaplan::matchingUpperEnd(lower, lengthMode, level, alpha, beta);
+  const double upper = betaplan::upperEnd(lengthMode != 0, level, alpha, beta, lower);
   return betaplan::newtonChangeWithUpper(lower, upper, lengthMode, alpha, beta, logNormaliser);
 }
 

@@ -1,4 +1,4 @@
-// Log-density interval search: a safeguarded Newton iteration on the lower end.
+// Log-density engine: a safeguarded Newton iteration on the lower end.
 //
 // The lower end x of [x, u(x)] moves alone; u(x) follows at the working length, or so that
 // the interval holds the working content. Each pass asks for the Newton change of x towards
@@ -12,10 +12,8 @@
 // constant tiny step, so the iteration either crawls for tens of thousands of passes or stops
 // early at plainly wrong ends; and where the true lower end lies closer to 0 than a double can
 // show, it stops about one tolerance inside, where the density is so high that the interval's
-// content is off in the third decimal. So the ends the iteration delivers are checked against
-// the equal-density condition and the accuracy the tolerance asks for, and a pair that fails
-// the check, or exhausts the pass cap, is answered by bisection on that condition instead.
-// Pairs that pass keep the iteration's ends exactly.
+// content is off in the third decimal. The safeguarded search around this engine checks the
+// ends it delivers and replaces those it shows wrong, and those of a capped iteration.
 #include "logdensity/interval_search.h"
 
 #include <cmath>
@@ -28,38 +26,45 @@
 
 namespace betaplan {
 
-NewtonSearchOutcome logDensityNewtonSearch(double a, double b, int lengthMode, double workingLevel,
-                                           Ends bracket, double logNormaliser, double tolerance) {
-  const bool byLength = lengthMode != 0;
+SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, double logNormaliser) {
+  const double a = pair.a;
+  const double b = pair.b;
+  const int lengthMode = pair.lengthMode ? 1 : 0;
+  const double tolerance = pair.tolerance;
   double lo = bracket.lower;
   double up = bracket.upper;
   double x = (lo + up) * 0.5;
   // The upper end that goes with x: the convergence test computes it for each new point, and
   // the next Newton change needs exactly that value, so it is carried over, not recomputed.
-  double u = matchingUpperEnd(x, lengthMode, workingLevel, a, b);
+  double u = upperEnd(pair, x);
   double previousLower = -1;
   double previousUpper = -1;
-  for (int pass = 1; pass <= logdensity::kNewtonIterationCap; ++pass) {
+  KnownPoint last;
+  bool converged = false;
+  int pass = 0;
+  int nanChanges = 0;
+  while (!converged && pass < logdensity::kNewtonIterationCap &&
+         nanChanges < logdensity::kNaNChangeCap) {
+    ++pass;
     const double change = newtonChangeWithUpper(x, u, lengthMode, a, b, logNormaliser);
+    nanChanges = std::isnan(change) ? nanChanges + 1 : 0;
     if (change > 0) {
       lo = x;
     } else {
       up = x;  // a zero change, or a NaN one, moves the top of the bracket down
     }
+    last = {x, u, change > 0 ? 1 : (change < 0 ? -1 : 0)};
     double next = x + change;
     // Accept the Newton point only strictly inside the bracket; written so that a NaN point
     // (an upper end that rounded to 1, say) is rejected too and the midpoint taken instead.
     if (!(next > lo && next < up)) {
       next = (lo + up) * 0.5;
     }
-    bool converged;
-    double nextUpper;
-    if (byLength) {
+    const double nextUpper = upperEnd(pair, next);
+    if (pair.lengthMode) {
       converged = std::fabs(next - previousLower) < tolerance;
       previousLower = next;
-      nextUpper = next + workingLevel;
     } else {
-      nextUpper = host::qbeta(host::pbeta(next, a, b, 1, 0) + workingLevel, a, b, 1, 0);
       const double lowerStep = std::fabs(next - previousLower);
       previousLower = next;
       if (lowerStep >= tolerance) {
@@ -72,38 +77,25 @@ NewtonSearchOutcome logDensityNewtonSearch(double a, double b, int lengthMode, d
     }
     x = next;
     u = nextUpper;
-    if (converged) {
-      return {{x, u}, true, pass};
-    }
   }
-  return {{x, u}, false, logdensity::kNewtonIterationCap};
+  SearchOutcome outcome = searchOutcome({x, u}, converged, pass);
+  outcome.upperFollowsLower = true;
+  outcome.bracket = bracket;
+  outcome.last = last;
+  return outcome;
 }
 
-Ends logDensityIntervalSearch(double a, double b, int lengthMode, double* levelStorage,
-                              double tolerance) {
-  const bool uShaped = a < 1;
-  const bool byLength = lengthMode != 0;
+SearchOutcome LogDensityEngine::iterate(const PairSearch& pair) {
+  const double a = pair.a;
+  const double b = pair.b;
   const double logNormaliser = logBetaFunction(a, b);
-  const double m = (a - 1) / ((a + b) - 2);
-  const double fm = byLength ? 0.0 : host::pbeta(m, a, b, 1, 0);
-  const double v = *levelStorage;
-  const Ends bracket = startingBracket(a, b, byLength, v, m, fm);
-  if (uShaped) {
-    *levelStorage = 1 - v;
+  const double fm = pair.lengthMode ? 0.0 : host::pbeta(pair.m, a, b, 1, 0);
+  const Ends bracket = startingBracket(a, b, pair.lengthMode, pair.level, pair.m, fm);
+  SearchOutcome outcome = logDensityNewtonSearch(pair, bracket, logNormaliser);
+  if (!pair.lengthMode) {
+    outcome.centreProbability = fm;
   }
-  const double workingLevel = *levelStorage;
-
-  const NewtonSearchOutcome newton =
-      logDensityNewtonSearch(a, b, lengthMode, workingLevel, bracket, logNormaliser, tolerance);
-  const EqualDensityProblem problem{a, b, byLength, uShaped, workingLevel, tolerance, bracket};
-  // The iteration's upper end is u(lower) as the check computes it: x + W, or Q(F(x) + W).
-  const Ends ends =
-      checkedOrBisected(problem, newton.ends, newton.converged, UpperEnd::matchesLower);
-
-  if (uShaped) {
-    *levelStorage = 1 - *levelStorage;
-  }
-  return ends;
+  return outcome;
 }
 
 }  // namespace betaplan

@@ -1,4 +1,4 @@
-// The log-density library's search for unimodal and U-shaped pairs.
+// The log-density library's engine for unimodal and U-shaped pairs.
 #ifndef BETAPLAN_LOGDENSITY_INTERVAL_SEARCH_H
 #define BETAPLAN_LOGDENSITY_INTERVAL_SEARCH_H
 
@@ -6,22 +6,18 @@
 
 namespace betaplan {
 
-// The bracketed Newton search on the lower end, with its result checked against the
-// equal-density condition and replaced by bisection when it fails the check or does not
-// converge within the cap. Writes the level storage for U-shaped pairs only (1 - level while
-// it searches, complemented back before it returns).
-Ends logDensityIntervalSearch(double a, double b, int lengthMode, double* levelStorage,
-                              double tolerance);
-
-// What the Newton iteration alone delivers: its ends, and whether its convergence test
-// passed within the cap. Exposed for tests and for measuring iteration counts.
-struct NewtonSearchOutcome {
-  Ends ends;
-  bool converged;
-  int iterations;
+// The starting bracket of the lower end and the bracketed Newton iteration on it, for
+// SafeguardedSearch (common/safeguarded_search.h), which owns the level storage and checks
+// the ends delivered here.
+struct LogDensityEngine {
+  static SearchOutcome iterate(const PairSearch& pair);
+  // Nothing beyond its last point (outcome.last), which the general check reuses.
+  static void showRanges(const PairSearch&, SearchOutcome&) {}
 };
-NewtonSearchOutcome logDensityNewtonSearch(double a, double b, int lengthMode, double workingLevel,
-                                           Ends bracket, double logNormaliser, double tolerance);
+
+// The Newton iteration alone, from a given bracket of the lower end. Exposed for tests and
+// for measuring iteration counts.
+SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, double logNormaliser);
 
 }  // namespace betaplan
 

@@ -15,6 +15,13 @@ namespace betaplan::logdensity {
 // millisecond before bisection takes over.
 constexpr int kNewtonIterationCap = 500;
 
+// Consecutive passes with a NaN Newton change after which the iteration gives up before its
+// cap. Such a pass only halves the bracket, so after this many the bracket has shrunk by
+// 2^64 and holds no point the iteration could still move to; where the host's functions
+// answer NaN throughout (shapes next to the largest double, each call taking milliseconds),
+// the pair goes to the safeguard after 64 passes instead of 500.
+constexpr int kNaNChangeCap = 64;
+
 }  // namespace betaplan::logdensity
 
 #endif

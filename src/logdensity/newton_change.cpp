@@ -16,14 +16,6 @@
 
 namespace betaplan {
 
-double matchingUpperEnd(double lower, int lengthMode, double level, double alpha, double beta) {
-  if (lengthMode != 0) {
-    return lower + level;
-  }
-  const double p = host::pbeta(lower, alpha, beta, 1, 0);
-  return host::qbeta(p + level, alpha, beta, 1, 0);
-}
-
 double newtonChangeWithUpper(double lower, double upper, int lengthMode, double alpha, double beta,
                              double logNormaliser) {
   const double logDensityLower = host::dbeta(lower, alpha, beta, 1);

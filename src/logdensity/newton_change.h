@@ -4,13 +4,9 @@
 
 namespace betaplan {
 
-// Upper end u(lower) of the interval: lower + level in length mode; the point above which
-// the content `level` ends, Q(F(lower) + level), in probability mode.
-double matchingUpperEnd(double lower, int lengthMode, double level, double alpha, double beta);
-
 // The change Delta = -g(x) / g'(x) of x = lower for g(x) = f(x) - f(u(x)), with u = upper the
-// matching upper end (from matchingUpperEnd), every quantity carried as a signed logarithm
-// and exponentiated once, at the end. Delta > 0 says the root lies above x.
+// matching upper end (upperEnd of common/equal_density.h), every quantity carried as a signed
+// logarithm and exponentiated once, at the end. Delta > 0 says the root lies above x.
 double newtonChangeWithUpper(double lower, double upper, int lengthMode, double alpha, double beta,
                              double logNormaliser);
 

@@ -2,6 +2,7 @@
 #include "Lirbanet.h"
 
 #include "common/interval_walk.h"
+#include "common/safeguarded_search.h"
 #include "logitscale/interval_search.h"
 #include "logitscale/inv_logit.h"
 
@@ -10,7 +11,7 @@ extern "C" {
 BETAPLAN_API void Quenor(const int* lengthMode, double* level, const int* count,
                          const double* alpha, const double* beta, const double* tolerance,
                          const int* wantEnds, double* result) {
-  betaplan::walkIntervalRequest<betaplan::logitScaleIntervalSearch>(
+  betaplan::walkIntervalRequest<betaplan::SafeguardedSearch<betaplan::LogitScaleEngine>>(
       lengthMode, level, count, alpha, beta, tolerance, wantEnds, result);
 }
 

@@ -17,6 +17,7 @@
 // later value is NaN, so no further step could converge.
 #include "logitscale/gap_iteration.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "host/rmath_host.h"
@@ -45,16 +46,96 @@ bool usableGap(double u) {
   return u > 0 && u < INFINITY;
 }
 
+// Where the true ends lie, from the length condition at converged ends (lower, upper) with
+// gap u and lower logit k. Along the family of equal-density ends the lower end falls and the
+// upper end rises as the gap grows (dK/du lies in (-1, 0)), so the length moves by the sum of
+// the two ends' moves and neither end is farther from the true one than |length - W|. Only
+// for ends inside the transform's unsaturated range, where both are on the family to the
+// rounding of K (a few ulps of |K| + u, shrunk by the transform's slope of at most 1/4).
+EndRanges lengthModeRanges(double w, Ends ends, double k, double u) {
+  EndRanges shown;
+  if (!(k >= -30 && k + u <= 30)) {
+    return shown;
+  }
+  const double reach =
+      std::fabs((ends.upper - ends.lower) - w) + 8 * DBL_EPSILON * (1 + std::fabs(k) + u);
+  shown.lower = {ends.lower - reach, ends.lower + reach};
+  shown.upper = {ends.upper - reach, ends.upper + reach};
+  shown.equalDensity = true;
+  return shown;
+}
+
+// Rounding allowance of a content F(upper) - F(lower) - W computed from the host's
+// distribution function: a few ulps of values in [0, 1].
+constexpr double kContentNoise = 8 * DBL_EPSILON;
+
+// Where the true ends lie in probability mode, from the condition the last step took at the
+// previous gap and one more evaluation just beyond the delivered gap. The last step went from
+// `previousGap`, where the content missed W by `previousCondition`, to `gap`; a content that
+// misses W the other way a little beyond `gap`, in the direction of that step, brackets the
+// true gap, and the ends of the two bracketing gaps bracket the true ends (the lower end
+// falls and the upper end rises with the gap). Costs two calls of the distribution function;
+// shows nothing where a sign is rounding noise or an end saturates.
+EndRanges probabilityModeRanges(const PairSearch& p, double previousGap, Ends previousEnds,
+                                double previousCondition, double gap) {
+  EndRanges shown;
+  const double m = p.m;
+  const double step = gap - previousGap;
+  if (!(std::fabs(previousCondition) > kContentNoise) || step == 0) {
+    return shown;
+  }
+  const double beyond = gap + 1e-4 * step;
+  const GapTerms terms = gapTerms(m, beyond);
+  const double k = lowerEndLogit(m, beyond, terms);
+  const double previousK = lowerEndLogit(m, previousGap, gapTerms(m, previousGap));
+  if (!(usableGap(beyond) && k >= -30 && k + beyond <= 30 && previousK >= -30 &&
+        previousK + previousGap <= 30)) {
+    return shown;
+  }
+  const Ends far{invLogit(k), invLogit(k + beyond)};
+  const double condition =
+      (host::pbeta(far.upper, p.a, p.b, 1, 0) - host::pbeta(far.lower, p.a, p.b, 1, 0)) -
+      p.workingLevel;
+  if (!(std::fabs(condition) > kContentNoise) || (condition > 0) == (previousCondition > 0)) {
+    return shown;
+  }
+  const double reach = 8 * DBL_EPSILON *
+                       (1 + std::fmax(std::fabs(k), std::fabs(previousK)) + std::fmax(gap, beyond));
+  shown.lower = {std::fmin(far.lower, previousEnds.lower) - reach,
+                 std::fmax(far.lower, previousEnds.lower) + reach};
+  shown.upper = {std::fmin(far.upper, previousEnds.upper) - reach,
+                 std::fmax(far.upper, previousEnds.upper) + reach};
+  shown.equalDensity = true;
+  return shown;
+}
+
 }  // namespace
 
-GapIterationOutcome logitGapNewton(const GapProblem& p, Ends start) {
+EndRanges logitGapRanges(const PairSearch& p, const SearchOutcome& o) {
+  const NewtonStep& step = o.lastStep;
+  if (!o.converged || std::isnan(step.next)) {
+    return {};
+  }
+  if (p.lengthMode) {
+    const double u = step.next;
+    return lengthModeRanges(p.workingLevel, o.ends, lowerEndLogit(p.m, u, gapTerms(p.m, u)), u);
+  }
+  // From the second step on, the previous ends are those of the previous gap; the first
+  // step's are the starting ends, which need not have equal density.
+  if (o.iterations < 2) {
+    return {};
+  }
+  return probabilityModeRanges(p, step.parameter, step.ends, step.condition, step.next);
+}
+
+SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
   const double m = p.m;
   const double w = p.workingLevel;
   double u = invLogit(start.upper) - invLogit(start.lower);
   GapTerms terms = gapTerms(m, u);
   Ends ends = start;
   if (!usableGap(u)) {
-    return {ends, false, 0};
+    return searchOutcome(ends, false, 0);
   }
   for (int iteration = 1; iteration <= logitscale::kNewtonIterationCap; ++iteration) {
     const double g0 = lowerLogitSlope(m, terms);
@@ -69,9 +150,10 @@ GapIterationOutcome logitGapNewton(const GapProblem& p, Ends start) {
       g = (host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(ends.lower, p.a, p.b, 1, 0)) - w;
       slope = t * host::dbeta(ends.upper, p.a, p.b, 0) - s * host::dbeta(ends.lower, p.a, p.b, 0);
     }
+    const double previousGap = u;
     u = u - g / slope;
     if (!usableGap(u)) {
-      return {ends, false, iteration};
+      return searchOutcome(ends, false, iteration);
     }
     terms = gapTerms(m, u);
     const double k = lowerEndLogit(m, u, terms);
@@ -79,12 +161,15 @@ GapIterationOutcome logitGapNewton(const GapProblem& p, Ends start) {
     // Both changes below the tolerance; a NaN change never stops the iteration.
     const bool converged = p.tolerance > std::fabs(next.upper - ends.upper) &&
                            p.tolerance > std::fabs(next.lower - ends.lower);
+    const Ends previous = ends;
     ends = next;
     if (converged) {
-      return {ends, true, iteration};
+      SearchOutcome outcome = searchOutcome(ends, true, iteration);
+      outcome.lastStep = {previousGap, g, u, previous};
+      return outcome;
     }
   }
-  return {ends, false, logitscale::kNewtonIterationCap};
+  return searchOutcome(ends, false, logitscale::kNewtonIterationCap);
 }
 
 }  // namespace betaplan

@@ -28,30 +28,20 @@ double lowerEndLogit(double m, double u, const GapTerms& terms);
 // G = dK/du = (m - 1) E1 / D1 + (m E2 / D2 + (m - 1)).
 double lowerLogitSlope(double m, const GapTerms& terms);
 
-// The pair's data for the iteration.
-struct GapProblem {
-  double a;
-  double b;
-  bool lengthMode;
-  double m;             // (a - 1) / ((a + b) - 2)
-  double workingLevel;  // W
-  double tolerance;
-};
-
-// What the iteration delivers: its last ends, whether its stop test held within the cap, and
-// the Newton steps taken.
-struct GapIterationOutcome {
-  Ends ends;
-  bool converged;
-  int iterations;
-};
-
 // The iteration from the starting ends: the starting gap is invLogit(upper0) -
 // invLogit(lower0), and the first step's condition is taken at the starting ends themselves.
 // It stops when both ends move by less than the tolerance, and gives up (converged false) at
 // the cap or as soon as the gap is no longer finite and positive, after which every later
-// value would be NaN.
-GapIterationOutcome logitGapNewton(const GapProblem& problem, Ends start);
+// value would be NaN. The outcome records the last step (outcome.lastStep, in the gap).
+SearchOutcome logitGapNewton(const PairSearch& pair, Ends start);
+
+// Where the true ends of a converged outcome lie, or NaN ranges where that is not shown.
+// Every gap gives ends of equal density, and along that family the lower end falls and the
+// upper end rises as the gap grows. In length mode each end therefore lies within
+// |(upper - lower) - W| of the true one; in probability mode the true ends lie between those
+// of the last step's starting gap and of a gap just beyond the delivered one, when the
+// content misses W on opposite sides at the two (two calls of the distribution function).
+EndRanges logitGapRanges(const PairSearch& pair, const SearchOutcome& outcome);
 
 }  // namespace betaplan
 

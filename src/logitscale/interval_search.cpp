@@ -1,58 +1,33 @@
-// Logit-scale interval search: starting interval, Newton's method on the logit gap, and the
-// safeguard for pairs on which that iteration does not deliver the set.
+// Logit-scale engine: starting interval, then Newton's method on the logit gap.
 //
 // Run as it stands, the iteration fails on parts of the valid domain: the first step can
 // drive the gap negative, a saturated end in probability mode meets an infinite density
 // times a zero factor, a saturated lower end with a tiny tolerance can leave the upper end
 // alternating between two values, and a working level below half an ulp of the centre keeps
-// a starting walk from ever stopping. So the walk and the iteration run under caps, the
-// iteration's ends are checked against the equal-density condition and the accuracy the
-// tolerance asks for, and a pair that fails anywhere on the way is answered by bisection on
-// that condition instead. Pairs that pass keep the iteration's ends exactly.
+// a starting walk from ever stopping. So the walk and the iteration run under caps, and the
+// safeguarded search around this engine answers by bisection every pair on which they give
+// up, or whose delivered ends its check shows wrong.
 #include "logitscale/interval_search.h"
 
-#include <cmath>
-
-#include "common/equal_density.h"
-#include "host/rmath_host.h"
 #include "logitscale/gap_iteration.h"
 #include "logitscale/starting_interval.h"
 
 namespace betaplan {
 
-Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelStorage,
-                              double tolerance) {
-  const bool uShaped = a < 1;
-  const bool byLength = lengthMode != 0;
-  const double v = *levelStorage;
-  if (uShaped) {
-    *levelStorage = 1 - v;
-  }
-  const double m = (a - 1) / ((a + b) - 2);
-  const double workingLevel = *levelStorage;
-
+SearchOutcome LogitScaleEngine::iterate(const PairSearch& pair) {
   const StartingInterval start =
-      byLength ? lengthModeStart(m, workingLevel) : probabilityModeStart(a, b, m, workingLevel);
-  GapIterationOutcome newton{start.ends, false, 0};
+      pair.lengthMode ? lengthModeStart(pair.m, pair.workingLevel)
+                      : probabilityModeStart(pair.a, pair.b, pair.m, pair.workingLevel);
+  SearchOutcome outcome = searchOutcome(start.ends, false, 0);
   if (start.found) {
-    newton = logitGapNewton({a, b, byLength, m, workingLevel, tolerance}, start.ends);
+    outcome = logitGapNewton(pair, start.ends);
   }
+  outcome.centreProbability = start.centreProbability;
+  return outcome;
+}
 
-  // The safeguard's bracket of the lower end, from the caller's level v; F(m) is taken from
-  // the start when it computed it.
-  double fm = 0.0;
-  if (!byLength) {
-    fm = std::isnan(start.centreProbability) ? host::pbeta(m, a, b, 1, 0) : start.centreProbability;
-  }
-  const EqualDensityProblem problem{
-      a, b, byLength, uShaped, workingLevel, tolerance, startingBracket(a, b, byLength, v, m, fm)};
-  const Ends ends =
-      checkedOrBisected(problem, newton.ends, newton.converged, UpperEnd::independent);
-
-  if (uShaped) {
-    *levelStorage = 1 - *levelStorage;
-  }
-  return ends;
+void LogitScaleEngine::showRanges(const PairSearch& pair, SearchOutcome& outcome) {
+  outcome.shown = logitGapRanges(pair, outcome);
 }
 
 }  // namespace betaplan

@@ -1,4 +1,4 @@
-// The logit-scale library's search for unimodal and U-shaped pairs.
+// The logit-scale library's engine for unimodal and U-shaped pairs.
 #ifndef BETAPLAN_LOGITSCALE_INTERVAL_SEARCH_H
 #define BETAPLAN_LOGITSCALE_INTERVAL_SEARCH_H
 
@@ -6,13 +6,15 @@
 
 namespace betaplan {
 
-// Starting interval, then Newton's method on the logit gap; ends that the iteration does not
-// deliver within its cap, or that fail the equal-density acceptance check, are replaced by the
-// shared bisection safeguard, and so is every pair whose starting walk reaches its cap. Writes
-// the level storage for U-shaped pairs only (1 - level while it searches, complemented back
-// before it returns).
-Ends logitScaleIntervalSearch(double a, double b, int lengthMode, double* levelStorage,
-                              double tolerance);
+// The starting interval and Newton's method on the logit gap, for SafeguardedSearch
+// (common/safeguarded_search.h), which owns the level storage and checks the ends delivered
+// here. A starting walk that reaches its cap delivers an unconverged outcome.
+struct LogitScaleEngine {
+  static SearchOutcome iterate(const PairSearch& pair);
+  // Every gap gives ends of equal density, so the length or content condition alone says
+  // where the true ends lie; see logitGapRanges.
+  static void showRanges(const PairSearch& pair, SearchOutcome& outcome);
+};
 
 }  // namespace betaplan
 

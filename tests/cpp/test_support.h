@@ -90,9 +90,10 @@ inline double parseDouble(const std::string& field) {
   return std::strtod(field.c_str(), nullptr);
 }
 
-inline std::vector<HpdReference> readHpdReference() {
+inline std::vector<HpdReference> readHpdReference(
+    const std::string& fileName = "hpd_reference.csv") {
   std::vector<HpdReference> rows;
-  for (const auto& f : readDataTable("hpd_reference.csv")) {
+  for (const auto& f : readDataTable(fileName)) {
     if (f.size() != 9) {
       continue;  // alpha,beta,mode,level,lower,upper,length,content,value
     }

@@ -2,12 +2,14 @@
 // through the real exported `Quenor` of each interval library.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "common/pair_results.h"
+#include "host/rmath_host.h"
 #include "test_support.h"
 
 namespace betaplan {
@@ -171,31 +173,159 @@ TEST_P(IntervalEntryTest, HostileInputsReturnPromptlyWithNaNForSearchPairs) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the library printed";
 }
 
+TEST_P(IntervalEntryTest, ExtremeValidInputsGiveOrderedEndsInTheUnitIntervalOrNaN) {
+  // Valid but extreme requests: every end in [0, 1] with lower <= upper, every one value in
+  // [0, 1], or NaN for both ends; promptly. The host's functions print their own warnings
+  // for some of these; they are captured and dropped here.
+  struct Case {
+    double a, b;
+    int lengthMode;
+    double level, tol;
+  };
+  const double dblMax = std::numeric_limits<double>::max();
+  const double dblMin = std::numeric_limits<double>::min();
+  const Case cases[] = {
+      {4.94e-324, 0.001, 0, 0.9999999999999942, 1e-10},
+      {0.9999999999999859, dblMin, 0, 0.9999999999999859, 1e-10},
+      {0.9999999999999859, dblMin, 1, 0.9999999999999859, 1e-10},
+      {0.014621181352678505, 0.0029034465769927427, 0, 0.1496109112661278, 4.5449e-9},
+      {0.014621181352678505, 0.0029034465769927427, 1, 0.1496109112661278, 4.5449e-9},
+      {0.9999999999999859, 1.390671161565934e-309, 0, 0.99999999999999989, 0.5},
+      {36703364977808.01, 36703364977808.01, 0, 4.94e-324, 1e-10},
+      {36703364977808.01, 36703364977808.01, 1, 4.94e-324, 1e-10},
+      {dblMax, 1.1, 0, 0.1, 1e-10},
+      {dblMax, 1.1, 1, 0.1, 1e-10},
+      {1e-310, 1e-310, 0, 0.5, 5e-324},
+      {0.5, 4.94e-324, 0, 0.9999999999999859, 1e-10},
+      {1.0000000000000002, dblMax, 0, 0.5, 1e-10},
+      {1.0000000000000002, dblMax, 1, 0.5, 1e-10},
+      {5, 5, 1, 1e-300, 1e-10},
+      {0.3, 0.4, 0, 1e-300, 1e-300},
+  };
+  ::testing::internal::CaptureStdout();
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const Call ends = call(c.lengthMode, c.level, {c.a}, {c.b}, 1, c.tol);
+    const Call one = call(c.lengthMode, c.level, {c.a}, {c.b}, 0, c.tol);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double lower = ends.result[0], upper = ends.result[1], value = one.result[0];
+    const std::string what = "Beta(" + std::to_string(c.a) + ", " + std::to_string(c.b) +
+                             "), mode " + std::to_string(c.lengthMode);
+    EXPECT_LT(seconds, 5.0) << what;  // a hang guard, not a speed requirement
+    EXPECT_EQ(std::isnan(lower), std::isnan(upper)) << what << ": one end NaN";
+    if (!std::isnan(lower)) {
+      EXPECT_TRUE(0 <= lower && lower <= upper && upper <= 1)
+          << what << ": ends " << lower << ", " << upper;
+    }
+    EXPECT_TRUE(std::isnan(value) || (0 <= value && value <= 1)) << what << ": value " << value;
+  }
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST_P(IntervalEntryTest, ShapesBelowTheSmallestNormalDoubleGetNaNNeverAWrongSet) {
+  // Beta(1e-310, 1e-310) holds its mass within e^-1e310 of 0 and 1; it used to come back as
+  // [0, 0] and [0, 1], length 1. Just above the bound, Beta(1e-300, 1e-300) gets its two
+  // near-empty pieces.
+  for (int mode : {0, 1}) {
+    for (int wantEnds : {0, 1}) {
+      for (double v :
+           call(mode, 0.5, {1e-310, 0.3, 2e-320}, {1e-310, 3e-321, 0.3}, wantEnds).result) {
+        EXPECT_TRUE(std::isnan(v)) << "mode " << mode << ": got " << v;
+      }
+    }
+  }
+  const Call normal = call(0, 0.5, {1e-300}, {1e-300}, 1);
+  EXPECT_LT(normal.result[0], 1e-300);
+  EXPECT_EQ(normal.result[1], 1.0);
+  EXPECT_EQ(call(0, 0.5, {1e-300}, {1e-300}, 0).result[0], 0.0);
+}
+
+TEST_P(IntervalEntryTest, ANaNShapeIsClassifiedByTheOtherShapesComparisons) {
+  // (0.5, NaN): a < 1, so U-shaped, and the level storage is complemented and back;
+  // (NaN, 0.5): every comparison fails, so unimodal, and the level storage is only read.
+  const Call first = call(1, 0.3, {0.5}, {kNaN}, 1);
+  const Call second = call(1, 0.3, {kNaN}, {0.5}, 1);
+  EXPECT_EQ(bitsOf(first.levelAfter), bitsOf(1 - (1 - 0.3)));
+  EXPECT_EQ(bitsOf(second.levelAfter), bitsOf(0.3));
+  for (double v : {first.result[0], first.result[1], second.result[0], second.result[1]}) {
+    EXPECT_TRUE(std::isnan(v));
+  }
+}
+
+TEST_P(IntervalEntryTest, ClosedFormsWithoutAHostCallTakeTheLevelWhateverTheShapes) {
+  // Length mode's two-value forms of monotone pairs are (0, L) and (1 - L, 1): no host
+  // function is called, so out-of-range shapes that classify as decreasing still get them.
+  const Call decreasing = call(1, 0.3, {-1}, {2}, 1);
+  EXPECT_EQ(decreasing.result[0], 0.0);
+  EXPECT_EQ(decreasing.result[1], 0.3);
+  EXPECT_TRUE(std::isnan(call(1, 0.3, {-1}, {2}, 0).result[0]));  // the host's pbeta
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, IntervalEntryTest, ::testing::Values("Quenor", "Lirbanet"),
                          [](const auto& info) { return info.param; });
 
+// The closed forms of a flat, decreasing or increasing pair, from the host's functions as the
+// entry point's contract states them: what both libraries must write, double for double.
+void closedForm(double a, double b, int mode, double level, int wantEnds, double* out) {
+  const PairClass c = classifyPair(a, b);
+  const bool byLength = mode != 0;
+  if (c == PairClass::flat) {
+    if (wantEnds != 0) {
+      out[0] = (1 - level) * 0.5;
+      out[1] = (1 + level) * 0.5;
+    } else {
+      out[0] = level;
+    }
+  } else if (c == PairClass::decreasing) {
+    if (wantEnds != 0) {
+      out[0] = 0.0;
+      out[1] = byLength ? level : host::qbeta(level, a, b, 1, 0);
+    } else {
+      out[0] = byLength ? host::pbeta(level, a, b, 1, 0) : host::qbeta(level, a, b, 1, 0);
+    }
+  } else {
+    if (wantEnds != 0) {
+      out[0] = byLength ? 1 - level : host::qbeta(1 - level, a, b, 1, 0);
+      out[1] = 1.0;
+    } else {
+      out[0] = byLength ? host::pbeta(1 - level, a, b, 0, 0) : 1 - host::qbeta(level, a, b, 0, 0);
+    }
+  }
+}
+
 TEST(IntervalEngines, IdenticalDoublesForFlatAndMonotonePairs) {
+  // Each library against the closed forms, and so against each other: a library that sent
+  // such a pair to its search, or packed it differently, fails here on its own.
   LoadedLibrary logDensity("Quenor");
   LoadedLibrary logit("Lirbanet");
   if (!logDensity.loaded() || !logit.loaded()) {
     GTEST_SKIP() << "both interval libraries are needed";
   }
-  const auto first = logDensity.symbol<IntervalEntry>("Quenor");
-  const auto second = logit.symbol<IntervalEntry>("Quenor");
+  const IntervalEntry entries[] = {logDensity.symbol<IntervalEntry>("Quenor"),
+                                   logit.symbol<IntervalEntry>("Quenor")};
   const std::vector<double> alpha = {1, 1, 3, 0.5, 1, 0.5, 2, 1, 0.05, 40, 1, 7};
   const std::vector<double> beta = {1, 3, 1, 1, 0.5, 3, 1, 2, 1, 1, 1e4, 0.3};
   const int n = static_cast<int>(alpha.size());
   for (int mode : {0, 1}) {
     for (int wantEnds : {0, 1}) {
       for (double level : {0.05, 0.5, 0.9, 0.999}) {
-        std::vector<double> r1(2 * n), r2(2 * n);
-        double l1 = level, l2 = level;
-        const double tol = 1e-10;
-        first(&mode, &l1, &n, alpha.data(), beta.data(), &tol, &wantEnds, r1.data());
-        second(&mode, &l2, &n, alpha.data(), beta.data(), &tol, &wantEnds, r2.data());
-        for (int i = 0; i < 2 * n; ++i) {
-          EXPECT_EQ(bitsOf(r1[i]), bitsOf(r2[i]))
-              << "entry " << i << ", mode " << mode << ", level " << level;
+        const int width = wantEnds != 0 ? 2 : 1;
+        std::vector<double> expected(width * n);
+        for (int i = 0; i < n; ++i) {
+          closedForm(alpha[i], beta[i], mode, level, wantEnds, &expected[width * i]);
+        }
+        for (int library = 0; library < 2; ++library) {
+          std::vector<double> got(width * n);
+          double storage = level;
+          const double tol = 1e-10;
+          entries[library](&mode, &storage, &n, alpha.data(), beta.data(), &tol, &wantEnds,
+                           got.data());
+          for (int i = 0; i < width * n; ++i) {
+            EXPECT_EQ(bitsOf(got[i]), bitsOf(expected[i]))
+                << (library == 0 ? "Quenor" : "Lirbanet") << ", entry " << i << ", mode " << mode
+                << ", level " << level;
+          }
         }
       }
     }

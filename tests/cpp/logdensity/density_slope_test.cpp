@@ -78,6 +78,14 @@ TEST(DensitySlope, ExactZerosAtModeAndAntimode) {
   EXPECT_EQ(testing::bitsOf(atAntimode.value), testing::bitsOf(-0.0));
 }
 
+TEST(DensitySlope, AtAModeWhereTheTermsOnlyNearlyCancelTheSignIsTheRoundedSums) {
+  // Beta(2, 4) at its mode 0.25: the two terms' logarithms differ in the last bits, so the
+  // slope is rounding of either sign, as the header says, not an exact zero with sign +1.
+  const Slope s = plainSlope(0.25, 2, 4);
+  EXPECT_LT(std::fabs(s.value), 1e-14);
+  EXPECT_EQ(s.sign, s.value < 0 ? -1.0 : 1.0);
+}
+
 TEST(DensitySlope, AgreesWithAnalyticSlopeForEveryShapeClass) {
   // Same-side shapes follow the fixed-sign rule; the shapes on opposite sides of 1 and the
   // flat density get their true slope too.

@@ -7,6 +7,7 @@
 
 #include "Quenor.h"
 #include "common/equal_density.h"
+#include "common/safeguarded_search.h"
 #include "host/rmath_host.h"
 #include "logdensity/density_slope.h"
 #include "test_support.h"
@@ -14,13 +15,8 @@
 namespace betaplan {
 namespace {
 
-NewtonSearchOutcome newtonOnly(double a, double b, int lengthMode, double v, double tol) {
-  const bool byLength = lengthMode != 0;
-  const double m = (a - 1) / ((a + b) - 2);
-  const double fm = byLength ? 0.0 : host::pbeta(m, a, b, 1, 0);
-  const Ends bracket = startingBracket(a, b, byLength, v, m, fm);
-  const double w = a < 1 ? 1 - v : v;
-  return logDensityNewtonSearch(a, b, lengthMode, w, bracket, logBetaFunction(a, b), tol);
+SearchOutcome newtonOnly(double a, double b, int lengthMode, double v, double tol) {
+  return LogDensityEngine::iterate(pairSearchFor(a, b, lengthMode, v, tol));
 }
 
 TEST(LogDensityNewton, PreviousValuesStartAtMinusOne) {
@@ -35,7 +31,7 @@ TEST(LogDensityNewton, ZeroChangeIsNotAcceptedAsAStep) {
   // Beta(5, 5) with length 0.5 starts at the midpoint 0.25 of [0, 0.5], which is the root:
   // the change there is zero, the point becomes the bracket's top, fails the strictly-inside
   // test, and the iteration goes on from the midpoint before coming back to 0.25.
-  const NewtonSearchOutcome outcome = newtonOnly(5, 5, 1, 0.5, 1e-12);
+  const SearchOutcome outcome = newtonOnly(5, 5, 1, 0.5, 1e-12);
   EXPECT_TRUE(outcome.converged);
   EXPECT_GT(outcome.iterations, 2);
   EXPECT_NEAR(outcome.ends.lower, 0.25, 1e-12);
@@ -114,7 +110,7 @@ TEST(LogDensitySearch, AcceptedNewtonAnswersAreReturnedBitForBit) {
       {1e5, 1e5, 0, 0.99, 1e-10}, {1.5, 3, 1, 0.9, 1e-8},
   };
   for (const Case& c : cases) {
-    const NewtonSearchOutcome newton = newtonOnly(c.a, c.b, c.lengthMode, c.level, c.tol);
+    const SearchOutcome newton = newtonOnly(c.a, c.b, c.lengthMode, c.level, c.tol);
     ASSERT_TRUE(newton.converged) << "Beta(" << c.a << ", " << c.b << ")";
     double ends[2];
     double level = c.level;

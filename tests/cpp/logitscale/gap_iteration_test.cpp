@@ -2,6 +2,8 @@
 // outcome on the pairs where it fails as it stands.
 #include "logitscale/gap_iteration.h"
 
+#include "common/safeguarded_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,22 +75,23 @@ TEST(LirbanetGapIteration, LowerLogitSlopeIsTheDerivativeOfK) {
 }
 
 // The iteration from the library's own starting interval.
-GapIterationOutcome iterate(double a, double b, bool lengthMode, double level, double tol) {
-  const double m = centre(a, b);
-  const double w = a < 1 ? 1 - level : level;
+SearchOutcome iterate(double a, double b, bool lengthMode, double level, double tol) {
+  const PairSearch pair = pairSearchFor(a, b, lengthMode ? 1 : 0, level, tol);
+  const double m = pair.m;
+  const double w = pair.workingLevel;
   const StartingInterval start =
       lengthMode ? lengthModeStart(m, w) : probabilityModeStart(a, b, m, w);
-  return logitGapNewton({a, b, lengthMode, m, w, tol}, start.ends);
+  return logitGapNewton(pair, start.ends);
 }
 
 TEST(LirbanetGapIteration, ConvergesOnOrdinaryPairsWithinAFewSteps) {
   // Beta(3, 3) at length 0.75 starts from (0.25, 1.0) and ends at (0.125, 0.875).
-  const GapIterationOutcome symmetric = iterate(3, 3, true, 0.75, 1e-10);
+  const SearchOutcome symmetric = iterate(3, 3, true, 0.75, 1e-10);
   EXPECT_TRUE(symmetric.converged);
   EXPECT_NEAR(symmetric.ends.lower, 0.125, 1e-10);
   EXPECT_NEAR(symmetric.ends.upper, 0.875, 1e-10);
   // Beta(2, 5) at content 0.95: ends about (0.0178267, 0.5906173).
-  const GapIterationOutcome skewed = iterate(2, 5, false, 0.95, 1e-10);
+  const SearchOutcome skewed = iterate(2, 5, false, 0.95, 1e-10);
   EXPECT_TRUE(skewed.converged);
   EXPECT_NEAR(skewed.ends.lower, 0.0178267, 1e-7);
   EXPECT_NEAR(skewed.ends.upper, 0.5906173, 1e-7);
@@ -121,7 +124,7 @@ TEST(LirbanetGapIteration, GivesUpOnTheFailurePatternsOfTheMethodAsItStands) {
       {"empty starting interval", 5, 5, true, 1e-17, 1e-10, 0},
   };
   for (const Case& c : cases) {
-    const GapIterationOutcome out = iterate(c.a, c.b, c.lengthMode, c.level, c.tol);
+    const SearchOutcome out = iterate(c.a, c.b, c.lengthMode, c.level, c.tol);
     EXPECT_FALSE(out.converged) << c.pattern << ": Beta(" << c.a << ", " << c.b << ")";
     EXPECT_EQ(out.iterations, c.iterations) << c.pattern << ": Beta(" << c.a << ", " << c.b << ")";
   }
@@ -129,7 +132,7 @@ TEST(LirbanetGapIteration, GivesUpOnTheFailurePatternsOfTheMethodAsItStands) {
 
 TEST(LirbanetGapIteration, ZeroToleranceIsEndedByTheCap) {
   // The stop test is strict, so a tolerance of 0 never passes it.
-  const GapIterationOutcome out = iterate(3, 5, true, 0.3, 0.0);
+  const SearchOutcome out = iterate(3, 5, true, 0.3, 0.0);
   EXPECT_FALSE(out.converged);
   EXPECT_EQ(out.iterations, logitscale::kNewtonIterationCap);
 }

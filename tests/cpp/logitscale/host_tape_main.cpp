@@ -18,6 +18,7 @@
 
 #include "case_table.h"
 #include "common/interval_walk.h"
+#include "common/safeguarded_search.h"
 #include "logitscale/interval_search.h"
 #include "logitscale/inv_logit.h"
 
@@ -104,7 +105,7 @@ double through(Call call, Real real) {
 
 void quenor(const int* lengthMode, double* level, const int* count, const double* alpha,
             const double* beta, const double* tolerance, const int* wantEnds, double* result) {
-  betaplan::walkIntervalRequest<betaplan::logitScaleIntervalSearch>(
+  betaplan::walkIntervalRequest<betaplan::SafeguardedSearch<betaplan::LogitScaleEngine>>(
       lengthMode, level, count, alpha, beta, tolerance, wantEnds, result);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/safeguarded_search.h"
 #include "host/rmath_host.h"
 #include "logitscale/gap_iteration.h"
 #include "logitscale/starting_interval.h"
@@ -142,12 +143,8 @@ TEST_F(LirbanetIntervalSearch, ConvergedAndAcceptedPairsKeepTheIterationsEnds) {
                         {30, 100, 1, 0.05}, {0.3, 0.9, 0, 0.8}, {2, 1800, 0, 0.95}};
   const double tol = 1e-10;
   for (const Case& c : cases) {
-    const double m = (c.a - 1) / ((c.a + c.b) - 2);
-    const double w = c.a < 1 ? 1 - c.level : c.level;
-    const StartingInterval start =
-        c.lengthMode ? lengthModeStart(m, w) : probabilityModeStart(c.a, c.b, m, w);
-    const GapIterationOutcome own =
-        logitGapNewton({c.a, c.b, c.lengthMode != 0, m, w, tol}, start.ends);
+    const SearchOutcome own =
+        LogitScaleEngine::iterate(pairSearchFor(c.a, c.b, c.lengthMode, c.level, tol));
     ASSERT_TRUE(own.converged) << "Beta(" << c.a << ", " << c.b << ")";
     const Answer s = solve(c.a, c.b, c.lengthMode, c.level, tol);
     EXPECT_EQ(bitsOf(s.lower), bitsOf(own.ends.lower)) << "Beta(" << c.a << ", " << c.b << ")";
