@@ -5,7 +5,8 @@
  * F(x; a, b) below is the lower-tail Beta distribution function of the host's math library.
  *
  * A statement "the proportion lies below x with probability p" is usable when x and p are
- * strictly inside (0, 1). Two statements can be honoured together by exactly one Beta
+ * strictly inside (0, 1) and not below 2.2e-290 (the smallest normal double over the smallest
+ * shape answered, 1e-18), where the host's distribution function underflows. Two statements can be honoured together by exactly one Beta
  * distribution when both are usable, x1 != x2, p1 != p2 and the probabilities are ordered as
  * the quantiles are (either statement may come first). */
 #ifndef BETAPLAN_DORVANE_H
@@ -57,8 +58,8 @@ BETAPLAN_API double BetaParmFromQuantiles(double quantile1, double quantile2, do
  * 1, no convergence within 1000 passes) beta is found by a bracketed root search on log beta:
  * F(quantile1; alpha, beta) increases with beta.
  *
- * Returns NaN when the first statement is unusable, alpha is not finite and positive, or the
- * solution lies outside [1e-18, 1e13]. */
+ * Returns NaN when the first statement is unusable, alpha is not finite and positive or lies
+ * outside [1e-18, 1e13], or the solution lies outside [1e-18, 1e13]. */
 BETAPLAN_API double BetaParmBetaFromQ0AndAlpha(double quantile1, double quantile2, double prob1,
                                                double prob2, double alpha);
 

@@ -29,6 +29,11 @@ constexpr double kNoDistribution = std::numeric_limits<double>::quiet_NaN();
 // n = 24) stay with them, bit for bit. Above the bound the rising-factorial tables are used.
 constexpr double kMaxExponentError = 1e-7;
 
+// Arguments above this make the host's log-gamma function overflow (its limit is 2.53e305),
+// and its standalone build print a warning; the rising-factorial tables answer such shapes
+// without any log-gamma call.
+constexpr double kLargestLogGammaArgument = 1e305;
+
 }  // namespace betaplan::predictive
 
 #endif

@@ -46,13 +46,31 @@ bool shapesUsable(const double* priorAlpha, const double* priorBeta) {
   return true;
 }
 
+// The largest argument the log-gamma tables would pass to the host: a0 + b0 + n and the
+// like. Shapes must be usable (finite and positive).
+double largestArgument(int n, const double* priorAlpha, const double* priorBeta) {
+  double largest = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double sum = priorAlpha[i] + priorBeta[i];
+    largest = sum > largest ? sum : largest;
+  }
+  return largest + (n > 0 ? static_cast<double>(n) : 0.0);
+}
+
 }  // namespace
 
 void predictiveDistribution(int n, const double* priorAlpha, const double* priorBeta,
                             double* predictive, Allocate allocate) {
+  const bool usable = shapesUsable(priorAlpha, priorBeta);
+  // Beyond its largest argument the host's log-gamma function returns +infinity and, in its
+  // standalone build, prints a warning; the rising-factorial tables need no log-gamma value.
+  const bool beyondLogGamma =
+      usable && largestArgument(n, priorAlpha, priorBeta) > predictive::kLargestLogGammaArgument;
   if (n < 0) {
     // The constant's log-gamma calls happen for every n; its value is not needed.
-    static_cast<void>(predictiveLogConstant(n, priorAlpha, priorBeta));
+    if (!beyondLogGamma) {
+      static_cast<void>(predictiveLogConstant(n, priorAlpha, priorBeta));
+    }
     return;
   }
   if (n > predictive::kMaxSampleSize) {
@@ -66,15 +84,18 @@ void predictiveDistribution(int n, const double* priorAlpha, const double* prior
     writeNoDistribution(n, predictive);
     return;
   }
-  double constantError = 0.0;
-  double logConstant = predictiveLogConstant(n, priorAlpha, priorBeta, &constantError);
-  const double tableError = fillLogTables(n, priorAlpha, priorBeta, tables);
-  const double exponentError = constantError + tableError;
-  if (!(exponentError <= predictive::kMaxExponentError) && shapesUsable(priorAlpha, priorBeta)) {
-    if (!fillStableTables(n, priorAlpha, priorBeta, tables, &logConstant)) {
-      writeNoDistribution(n, predictive);
-      return;
-    }
+  double logConstant = 0.0;
+  bool stable = beyondLogGamma;
+  if (!beyondLogGamma) {
+    double constantError = 0.0;
+    logConstant = predictiveLogConstant(n, priorAlpha, priorBeta, &constantError);
+    const double tableError = fillLogTables(n, priorAlpha, priorBeta, tables);
+    const double exponentError = constantError + tableError;
+    stable = usable && !(exponentError <= predictive::kMaxExponentError);
+  }
+  if (stable && !fillStableTables(n, priorAlpha, priorBeta, tables, &logConstant)) {
+    writeNoDistribution(n, predictive);
+    return;
   }
   accumulatePredictive(static_cast<std::size_t>(n), tables, logConstant, predictive);
 }

@@ -36,6 +36,13 @@ constexpr double kHonourUlps = 2.0;
 constexpr double kMinShape = 1e-18;
 constexpr double kMaxShape = 1e13;
 
+// Smallest quantile or probability a statement may state: the smallest normal double divided
+// by kMinShape, so that a shape in the range times x stays a normal double. Below it the
+// host's series for the distribution function underflow (its bgrat reports "underflow, hence
+// inaccurate pbeta()" for x = 4e-308 and a shape of 1e-18), and a statement there cannot be
+// honoured to a stated accuracy.
+constexpr double kMinStatementValue = 2.2250738585072014e-308 / kMinShape;
+
 // Largest shape a Newton pass is started from. Start values from nearly equal quantiles, and
 // steps of a wandering iteration, reach shapes of 1e170 and more, where the host's series
 // for the distribution function fail to converge and print warnings of their own; the

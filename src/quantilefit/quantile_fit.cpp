@@ -81,7 +81,9 @@ FirstShapeFit fitShapesFromQuantiles(QuantileStatement first, QuantileStatement 
 }
 
 SecondShapeFit fitSecondShape(QuantileStatement first, QuantileStatement second, double alpha) {
-  if (!statementUsable(first) || !shapeUsable(alpha)) {
+  // An alpha outside the answer range makes a distribution the library does not answer
+  // with; the host's distribution function is not evaluated at such shapes at all.
+  if (!statementUsable(first) || !shapeUsable(alpha) || !inAnswerRange(alpha)) {
     return {kNoAnswer, FitMethod::none, 0};
   }
   const SecondShapeResult newton = secondShapeNewton(

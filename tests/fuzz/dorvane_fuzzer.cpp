@@ -3,21 +3,22 @@
 //
 // Contract checked:
 //   - BetaParmFromQuantiles is NaN for statements no Beta distribution honours (x or p not
-//     strictly inside (0, 1), NaN, equal quantiles or probabilities, contradictory order);
-//     otherwise it is NaN or a shape in [1e-18, 1e13], and then BetaParmBetaFromQ0AndAlpha
-//     with it and the same statements completes a distribution that honours both statements
-//     to 1% of min(p, 1 - p);
+//     strictly inside (0, 1) or below 2.2e-290, NaN, equal quantiles or probabilities,
+//     contradictory order); otherwise it is NaN or a shape in [1e-18, 1e13], and then
+//     BetaParmBetaFromQ0AndAlpha with it and the same statements completes a distribution that
+//     honours both statements to 1% of min(p, 1 - p);
 //   - BetaParmBetaFromQ0AndAlpha with any alpha is NaN for an unusable first statement or an
-//     alpha that is not finite and positive; otherwise NaN or a beta in [1e-18, 1e13] with
+//     alpha outside [1e-18, 1e13]; otherwise NaN or a beta in [1e-18, 1e13] with
 //     which the first statement is honoured to that accuracy;
 //   - BetaQuantile gives the host's qbeta bit for bit;
-//   - each fit takes less than a bound.
+//   - each fit takes less than a bound and prints nothing.
 #ifndef MATHLIB_STANDALONE
 #define MATHLIB_STANDALONE
 #endif
 #include <Rmath.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -32,8 +33,11 @@ constexpr double kSecondsPerFit = 1.0;
 constexpr double kMinShape = 1e-18;
 constexpr double kMaxShape = 1e13;
 
+// Quantiles and probabilities below the smallest normal double over the smallest shape are
+// refused too.
 bool usable(double x, double p) {
-  return x > 0.0 && x < 1.0 && p > 0.0 && p < 1.0;
+  const double least = DBL_MIN / kMinShape;
+  return x >= least && x < 1.0 && p >= least && p < 1.0;
 }
 
 bool honours(double a, double b, double x, double p) {
@@ -48,6 +52,7 @@ bool inRange(double shape) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
+  QuietStdout::clear();
   const std::uint8_t selector = in.byte() % 3;
   const double x1 = in.rawDouble();
   const double x2 = in.rawDouble();
@@ -70,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CallTimer second;
     const double beta = BetaParmBetaFromQ0AndAlpha(x1, x2, p1, p2, alpha);
     require(second.seconds() < kSecondsPerFit, "second-shape call time bound");
+    QuietStdout::check("prints nothing");
     require(inRange(beta), "the second call completes an answered alpha");
     require(honours(alpha, beta, x1, p1) && honours(alpha, beta, x2, p2),
             "the two calls honour both statements");
@@ -78,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CallTimer timer;
     const double beta = BetaParmBetaFromQ0AndAlpha(x1, x2, p1, p2, alpha);
     require(timer.seconds() < kSecondsPerFit, "second-shape call time bound");
-    if (!usable(x1, p1) || !finitePositive(alpha)) {
+    if (!usable(x1, p1) || !inRange(alpha)) {
       require(std::isnan(beta), "NaN for an unusable statement or alpha");
     } else if (!std::isnan(beta)) {
       require(inRange(beta), "beta in the documented range");
@@ -88,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // x1, x2, p1 serve as probability, alpha, beta.
     require(bitsEqual(BetaQuantile(x1, x2, p1), qbeta(x1, x2, p1, 1, 0)),
             "BetaQuantile is the host's qbeta");
+  }
+  if (selector != 2) {
+    // BetaQuantile is the host's qbeta, warnings included.
+    QuietStdout::check("prints nothing");
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #define BETAPLAN_TESTS_FUZZ_FUZZ_SUPPORT_H
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,6 +107,43 @@ class CallTimer {
 
  private:
   std::chrono::steady_clock::time_point start_;
+};
+
+// The libraries print nothing. The first use sends standard output (libFuzzer reports on
+// standard error) to an anonymous file; check() fails once anything has been written to it,
+// by a library or by the host functions it calls.
+class QuietStdout {
+ public:
+  // Forgets what earlier inputs printed, so that a report names the input that printed.
+  static void clear() {
+    const int fd = descriptor();
+    std::fflush(stdout);
+    require(ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0, "clearing captured output");
+  }
+  static void check(const char* what) {
+    const int fd = descriptor();
+    std::fflush(stdout);
+    struct stat st;
+    require(fstat(fd, &st) == 0, "fstat of the captured standard output");
+    if (st.st_size > 0) {
+      char text[400] = {};
+      const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+      std::fprintf(stderr, "printed: %.*s\n", got > 0 ? static_cast<int>(got) : 0, text);
+      broken(what);
+    }
+  }
+
+ private:
+  static int descriptor() {
+    static const int fd = start();
+    return fd;
+  }
+  static int start() {
+    std::fflush(stdout);
+    const int fd = memfd_create("betaplan-stdout", 0);
+    require(fd >= 0 && dup2(fd, STDOUT_FILENO) >= 0, "capture of standard output");
+    return fd;
+  }
 };
 
 inline bool bitsEqual(double a, double b) {

@@ -37,6 +37,7 @@ Kind kindOf(double a, double b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
+  QuietStdout::clear();
   const std::uint8_t flags = in.byte();
   const int count = 1 + ((flags >> 2) & 3);
   GuardedArray<int> lengthMode(1);
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Quenor(lengthMode.data(), level.data(), countStorage.data(), alpha.data(), beta.data(),
          tolerance.data(), wantEnds.data(), result.data());
   require(timer.seconds() < kSecondsPerPair * count, "call time bound");
+  QuietStdout::check("prints nothing");
 
   // Replay the level storage pair by pair.
   double current = callerLevel;

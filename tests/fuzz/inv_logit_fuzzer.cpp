@@ -13,8 +13,10 @@ using namespace betaplan::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
+  QuietStdout::clear();
   const double x = in.rawDouble();
   const double y = InvLogit(x);
+  QuietStdout::check("prints nothing");
   if (std::isnan(x)) {
     require(std::isnan(y), "InvLogit(NaN) is NaN");
   } else {

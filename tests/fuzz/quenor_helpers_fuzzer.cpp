@@ -3,9 +3,10 @@
 // (and for Max a count byte). Every pointer argument points into an array that ends at a
 // guard page.
 //
-// Contract checked: Max reads values[0 .. max(n, 1) - 1] only and returns one of them;
-// dbetaPrime writes its two outputs only and gives a sign of +1.0 or -1.0 (or NaN with a NaN
-// slope); each call takes less than a bound of a few host calls' cost; main does nothing.
+// Contract checked (and, as in every driver, that nothing is printed): Max reads values[0 .. max(n,
+// 1) - 1] only and returns one of them; dbetaPrime writes its two outputs only and gives a sign of
+// +1.0 or -1.0 (or NaN with a NaN slope); each call takes less than a bound of a few host calls'
+// cost; main does nothing.
 #include <dlfcn.h>
 
 #include <cmath>
@@ -64,6 +65,7 @@ void checkChange(Reader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
+  QuietStdout::clear();
   const CallTimer timer;
   switch (in.byte() % 4) {
     case 0:
@@ -86,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   require(timer.seconds() < kSecondsPerCall, "call time bound");
+  QuietStdout::check("prints nothing");
   return 0;
 }

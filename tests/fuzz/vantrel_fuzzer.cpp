@@ -6,7 +6,7 @@
 // Contract checked: n < 0 leaves the array untouched; n above VANTREL_MAX_SAMPLE_SIZE writes
 // NaN into predictive[0] only; for finite positive shapes every entry is a probability and
 // they add up to 1 within 1e-6 (entries are within 1e-7 relative), whatever the shapes'
-// size; the call takes less than a bound.
+// size, and nothing is printed; the call takes less than a bound.
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +21,7 @@ constexpr double kSeconds = 1.0;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
+  QuietStdout::clear();
   const std::uint8_t sizeByte = in.byte();
   GuardedArray<int> n(1);
   n[0] = sizeByte < 240 ? sizeByte / 4 - 8 : in.rawInt();
@@ -47,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CallTimer timer;
   Vantrel(n.data(), alpha.data(), beta.data(), predictive.data());
   require(timer.seconds() < kSeconds, "call time bound");
+  if (usable) {
+    // Other shapes reach the host's log-gamma function as they are, which may warn.
+    QuietStdout::check("prints nothing");
+  }
 
   if (sampleSize < 0) {
     require(predictive[0] == 0.625, "negative n leaves the array untouched");

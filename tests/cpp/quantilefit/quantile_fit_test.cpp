@@ -116,6 +116,10 @@ TEST(QuantileFitRefusal, StatementsWithoutASolutionGiveNaNWithoutIterating) {
       {"NaN probability", 0.1, 0.3, nan, 0.95},
       {"NaN second probability", 0.1, 0.3, 0.05, nan},
       {"infinite quantile", 0.1, inf, 0.05, 0.95},
+      // The host's series underflow below 2.2e-290 (and print that they do).
+      {"subnormal quantile", 4e-316, 0.3, 0.05, 0.95},
+      {"quantile below 2.2e-290", 4.004698360579248e-308, 5.25e-20, 0.8, 0.95},
+      {"probability below 2.2e-290", 0.1, 0.3, 1e-300, 0.95},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(std::isnan(BetaParmFromQuantiles(c.x1, c.x2, c.p1, c.p2))) << c.what;
@@ -131,11 +135,20 @@ TEST(QuantileFitRefusal, SecondShapeIsNaNForAnUnusableStatementOrAlpha) {
     const char* what;
     double x1, p1, alpha;
   };
-  const Case cases[] = {{"quantile at 0", 0.0, 0.05, 2.0}, {"quantile at 1", 1.0, 0.05, 2.0},
-                        {"probability 0", 0.2, 0.0, 2.0},  {"probability 1", 0.2, 1.0, 2.0},
-                        {"NaN quantile", nan, 0.05, 2.0},  {"NaN probability", 0.2, nan, 2.0},
-                        {"alpha zero", 0.2, 0.05, 0.0},    {"alpha negative", 0.2, 0.05, -1.0},
-                        {"alpha NaN", 0.2, 0.05, nan},     {"alpha infinite", 0.2, 0.05, inf}};
+  const Case cases[] = {{"quantile at 0", 0.0, 0.05, 2.0},
+                        {"quantile at 1", 1.0, 0.05, 2.0},
+                        {"probability 0", 0.2, 0.0, 2.0},
+                        {"probability 1", 0.2, 1.0, 2.0},
+                        {"NaN quantile", nan, 0.05, 2.0},
+                        {"NaN probability", 0.2, nan, 2.0},
+                        {"alpha zero", 0.2, 0.05, 0.0},
+                        {"alpha negative", 0.2, 0.05, -1.0},
+                        {"alpha NaN", 0.2, 0.05, nan},
+                        {"alpha infinite", 0.2, 0.05, inf},
+                        // Outside the answer range: never handed to the host (found by
+                        // fuzzing, where alpha = 4.7e281 made the host's series print).
+                        {"alpha above the range", 0.2, 0.05, 4.7195366083577527e281},
+                        {"alpha below the range", 0.2, 0.05, 1e-20}};
   for (const Case& c : cases) {
     EXPECT_TRUE(std::isnan(BetaParmBetaFromQ0AndAlpha(c.x1, 0.5, c.p1, 0.9, c.alpha))) << c.what;
     EXPECT_EQ(betaplan::fitSecondShape({c.x1, c.p1}, {0.5, 0.9}, c.alpha).newtonPasses, 0)
