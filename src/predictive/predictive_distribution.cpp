@@ -67,10 +67,9 @@ void predictiveDistribution(int n, const double* priorAlpha, const double* prior
   const bool beyondLogGamma =
       usable && largestArgument(n, priorAlpha, priorBeta) > predictive::kLargestLogGammaArgument;
   if (n < 0) {
-    // The constant's log-gamma calls happen for every n; its value is not needed.
-    if (!beyondLogGamma) {
-      static_cast<void>(predictiveLogConstant(n, priorAlpha, priorBeta));
-    }
+    // Nothing is written, so nothing is computed: the log constant would take the host's
+    // log-gamma function to negative arguments (n + 1, a0 + b0 + n), where its standalone
+    // build prints precision warnings.
     return;
   }
   if (n > predictive::kMaxSampleSize) {
