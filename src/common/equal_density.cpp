@@ -300,9 +300,6 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
     return judgeBetween(p, delivered, near, near) == Verdict::wrong;
   }
 
-  // The iteration's last point, when it lies within one tolerance on the root's side and saw
-  // the root on this side of it, already brackets the root; otherwise a probe one tolerance
-  // from the delivered lower end, on the root's side, shows whether the root lies beyond.
   // The iteration's last point, when it lies within one tolerance on the root's side and
   // the root lies back towards the delivered end from it, already brackets the root;
   // otherwise a probe one tolerance from the delivered lower end, on the root's side, shows

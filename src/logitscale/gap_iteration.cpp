@@ -69,44 +69,81 @@ EndRanges lengthModeRanges(double w, Ends ends, double k, double u) {
 // distribution function: a few ulps of values in [0, 1].
 constexpr double kContentNoise = 8 * DBL_EPSILON;
 
-// Where the true ends lie in probability mode, from the condition the last step took at the
-// previous gap and one more evaluation just beyond the delivered gap. The last step went from
-// `previousGap`, where the content missed W by `previousCondition`, to `gap`; a content that
-// misses W the other way a little beyond `gap`, in the direction of that step, brackets the
-// true gap, and the ends of the two bracketing gaps bracket the true ends (the lower end
-// falls and the upper end rises with the gap). Costs two calls of the distribution function;
-// shows nothing where a sign is rounding noise or an end saturates.
-EndRanges probabilityModeRanges(const PairSearch& p, double previousGap, Ends previousEnds,
-                                double previousCondition, double gap) {
-  EndRanges shown;
-  const double m = p.m;
-  const double step = gap - previousGap;
-  if (!(std::fabs(previousCondition) > kContentNoise) || step == 0) {
-    return shown;
+// The ends of gap u, and how far their content misses W, for the probes below; NaN where an
+// end saturates, where the ends leave the equal-density family.
+struct GapProbe {
+  Ends ends;
+  double k;
+  double condition;
+};
+
+GapProbe probeGap(const PairSearch& p, double u) {
+  const double k = lowerEndLogit(p.m, u, gapTerms(p.m, u));
+  if (!(usableGap(u) && k >= -30 && k + u <= 30)) {
+    return {{kUnknown, kUnknown}, k, kUnknown};
   }
-  const double beyond = gap + 1e-4 * step;
-  const GapTerms terms = gapTerms(m, beyond);
-  const double k = lowerEndLogit(m, beyond, terms);
-  const double previousK = lowerEndLogit(m, previousGap, gapTerms(m, previousGap));
-  if (!(usableGap(beyond) && k >= -30 && k + beyond <= 30 && previousK >= -30 &&
-        previousK + previousGap <= 30)) {
-    return shown;
-  }
-  const Ends far{invLogit(k), invLogit(k + beyond)};
+  const Ends ends{invLogit(k), invLogit(k + u)};
   const double condition =
-      (host::pbeta(far.upper, p.a, p.b, 1, 0) - host::pbeta(far.lower, p.a, p.b, 1, 0)) -
+      (host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(ends.lower, p.a, p.b, 1, 0)) -
       p.workingLevel;
-  if (!(std::fabs(condition) > kContentNoise) || (condition > 0) == (previousCondition > 0)) {
-    return shown;
-  }
-  const double reach = 8 * DBL_EPSILON *
-                       (1 + std::fmax(std::fabs(k), std::fabs(previousK)) + std::fmax(gap, beyond));
-  shown.lower = {std::fmin(far.lower, previousEnds.lower) - reach,
-                 std::fmax(far.lower, previousEnds.lower) + reach};
-  shown.upper = {std::fmin(far.upper, previousEnds.upper) - reach,
-                 std::fmax(far.upper, previousEnds.upper) + reach};
+  return {ends, k, condition};
+}
+
+bool missesOppositeWays(double first, double second) {
+  return std::fabs(first) > kContentNoise && std::fabs(second) > kContentNoise &&
+         (first > 0) != (second > 0);
+}
+
+EndRanges hullOf(const GapProbe& first, const GapProbe& second, double largestGap) {
+  EndRanges shown;
+  const double reach =
+      8 * DBL_EPSILON * (1 + std::fmax(std::fabs(first.k), std::fabs(second.k)) + largestGap);
+  shown.lower = {std::fmin(first.ends.lower, second.ends.lower) - reach,
+                 std::fmax(first.ends.lower, second.ends.lower) + reach};
+  shown.upper = {std::fmin(first.ends.upper, second.ends.upper) - reach,
+                 std::fmax(first.ends.upper, second.ends.upper) + reach};
   shown.equalDensity = true;
   return shown;
+}
+
+// Where the true ends lie in probability mode. The last step went from `previousGap`, where
+// the content missed W by `previousCondition`, to `gap`; gaps whose contents miss W in
+// opposite directions bracket the true gap, and their ends bracket the true ends (the lower
+// end falls and the upper end rises with the gap). The delivered ends lie between the two
+// pairs, within the tolerance of both, since the stop test held for the last step.
+// - A clear miss at the previous gap: one probe a hundredth of the last step beyond the
+//   delivered gap, or where the content moves by four times its rounding if that is farther
+//   (the last step's condition over its length gives the slope). Two pbeta calls.
+// - A miss within rounding at the previous gap (the iteration took one more step at noise
+//   level): a probe on either side of it at that distance. Four pbeta calls.
+// Shows nothing where a sign is rounding noise or an end saturates.
+EndRanges probabilityModeRanges(const PairSearch& p, double previousGap, Ends previousEnds,
+                                double previousCondition, double gap) {
+  const double step = gap - previousGap;
+  if (step == 0 || previousCondition == 0 || std::isnan(previousCondition)) {
+    return {};
+  }
+  const double reachAtNoise = 4 * kContentNoise * std::fabs(step / previousCondition);
+  if (std::fabs(previousCondition) > kContentNoise) {
+    const double previousK = lowerEndLogit(p.m, previousGap, gapTerms(p.m, previousGap));
+    if (!(previousK >= -30 && previousK + previousGap <= 30)) {
+      return {};
+    }
+    const GapProbe far =
+        probeGap(p, gap + (step > 0 ? 1 : -1) * std::fmax(0.01 * std::fabs(step), reachAtNoise));
+    // The previous gap's condition is the one the step took; its ends are the step's own.
+    if (!missesOppositeWays(previousCondition, far.condition)) {
+      return {};
+    }
+    const GapProbe taken{previousEnds, previousK, previousCondition};
+    return hullOf(taken, far, std::fmax(gap, previousGap) + std::fabs(step));
+  }
+  const GapProbe below = probeGap(p, previousGap - reachAtNoise);
+  const GapProbe above = probeGap(p, previousGap + reachAtNoise);
+  if (!missesOppositeWays(below.condition, above.condition) || !(std::fabs(step) < reachAtNoise)) {
+    return {};
+  }
+  return hullOf(below, above, previousGap + reachAtNoise);
 }
 
 }  // namespace

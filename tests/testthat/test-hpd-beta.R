@@ -54,7 +54,9 @@ test_that("both engines match the high-precision reference table", {
   # about one tolerance: two are allowed for the ends and for the length (the library's own
   # one-value answer in probability mode, the level itself in length mode). The content is
   # computed from the ends with pbeta(), so its error is the end error times the density
-  # there: two tolerances times (1 + the densities at the ends).
+  # there: two tolerances times (1 + the densities at the ends). In length mode the content
+  # is the library's one-value answer, which counts as right within ten tolerances of the
+  # true value (the searches keep their own answer unless it is shown wrong by more).
   tol <- 1e-10
   for (engine in c("logdensity", "logit")) {
     for (mode in c("probability", "length")) {
@@ -72,7 +74,8 @@ test_that("both engines match the high-precision reference table", {
         lower = abs(got$lower - ref$lower) / (2 * tol),
         upper = abs(got$upper - ref$upper) / (2 * tol),
         length = abs(got$length - ref$length) / (2 * tol),
-        content = abs(got$content - ref$content) / (2 * tol * (1 + density))
+        content = abs(got$content - ref$content) /
+          if (mode == "length") pmax(10 * tol, 2 * tol * (1 + density)) else 2 * tol * (1 + density)
       )
       worst <- arrayInd(which.max(errors), dim(errors))
       expect_lte(max(errors), 1,

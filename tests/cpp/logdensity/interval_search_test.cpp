@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "Quenor.h"
 #include "common/equal_density.h"
+#include "common/pair_results.h"
 #include "common/safeguarded_search.h"
 #include "host/rmath_host.h"
 #include "logdensity/density_slope.h"
+#include "kept_answers.h"
 #include "test_support.h"
 
 namespace betaplan {
@@ -121,6 +124,25 @@ TEST(LogDensitySearch, AcceptedNewtonAnswersAreReturnedBitForBit) {
     EXPECT_EQ(testing::bitsOf(ends[1]), testing::bitsOf(newton.ends.upper))
         << "Beta(" << c.a << ", " << c.b << ")";
   }
+}
+
+}  // namespace
+}  // namespace betaplan
+
+namespace betaplan {
+namespace {
+
+using testing::KeptPattern;
+
+TEST(LogDensitySearch, RightAnswersOfTheIterationAreKept) {
+  const KeptPattern patterns[] = {
+      {"a distribution narrower than the tolerance", 1e6, 2, false, 1e-6},
+      {"content a few tolerances off, ends within one", 1.0001, 5, true, 1e-10},
+      {"content a few tolerances off, ends within one", 5, 1.0001, true, 1e-10},
+      {"content a few tolerances off, ends within one", 1.05, 20, true, 1e-10},
+  };
+  testing::expectRightAnswersKept(patterns, std::size(patterns), LogDensityEngine::iterate,
+                                  SafeguardedSearch<LogDensityEngine>::run);
 }
 
 }  // namespace

@@ -18,10 +18,17 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// When set, each line also says how many host function calls were made before it.
+CaseTableHostCalls hostCalls = nullptr;
+
 void print(const char* label, double x) {
   std::uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
-  std::printf("%s %016" PRIx64 " %.17g\n", label, bits, x);
+  if (hostCalls != nullptr) {
+    std::printf("%s %016" PRIx64 " %.17g @%ld\n", label, bits, x, hostCalls());
+  } else {
+    std::printf("%s %016" PRIx64 " %.17g\n", label, bits, x);
+  }
 }
 
 void invLogitSection(CaseTableInvLogit invLogit) {
@@ -155,7 +162,8 @@ void hostSection() {
 
 }  // namespace
 
-void printCaseTable(CaseTableQuenor quenor, CaseTableInvLogit invLogit) {
+void printCaseTable(CaseTableQuenor quenor, CaseTableInvLogit invLogit, CaseTableHostCalls calls) {
+  hostCalls = calls;
   std::printf("# lirbanet case table, %d-bit build\n", static_cast<int>(8 * sizeof(void*)));
   invLogitSection(invLogit);
   quenorSection(quenor);

@@ -16,9 +16,12 @@ namespace betaplan::testing {
 using CaseTableQuenor = void (*)(const int*, double*, const int*, const double*, const double*,
                                  const double*, const int*, double*);
 using CaseTableInvLogit = double (*)(double);
+using CaseTableHostCalls = long (*)();
 
-// Prints the table to standard output; its first line names the build's word size.
-void printCaseTable(CaseTableQuenor quenor, CaseTableInvLogit invLogit);
+// Prints the table to standard output; its first line names the build's word size. With
+// `hostCalls`, each line ends in " @N": N host function calls were made before it.
+void printCaseTable(CaseTableQuenor quenor, CaseTableInvLogit invLogit,
+                    CaseTableHostCalls hostCalls = nullptr);
 
 }  // namespace betaplan::testing
 

@@ -1,11 +1,6 @@
 # Runs the case table of two builds of Lirbanet and fails unless every double is identical.
 # -DTHIS=<program> -DTHIS_ARGS=<its arguments> -DPEER=... -DPEER_ARGS=...
 # -DOUT=<folder for the two tables>. The peer runs first (it may record a tape for this one).
-# With -DHOST_DIFFERENCES_ALLOWED=ON the library's doubles may differ where the table shows
-# that the host's own function values differ between the builds (the 32-bit x86 runtime and
-# math library compute some exp, log and Beta values an ulp apart from the 64-bit ones); the
-# differences are then reported, and the call fails only when library doubles differ while
-# every host value agrees.
 file(MAKE_DIRECTORY ${OUT})
 foreach(side PEER THIS)
   execute_process(COMMAND ${${side}} ${${side}_ARGS} OUTPUT_FILE ${OUT}/case_table_${side}.txt
@@ -30,35 +25,16 @@ if(all_this STREQUAL all_peer)
   message(STATUS "${count} doubles identical: ${header_this} and ${header_peer}")
   return()
 endif()
-# Report the host functions' differences first: a library double that differs where the
-# host's exp, log or Beta and normal functions differ is traced to them.
-set(library_differences 0)
-set(host_differences 0)
-set(library_report "")
-set(host_report "")
-math(EXPR last "${count} - 1")
-foreach(i RANGE ${last})
-  list(GET lines_THIS ${i} mine)
-  list(GET lines_PEER ${i} theirs)
-  if(NOT mine STREQUAL theirs)
-    if(mine MATCHES "^(InvLogit|Quenor)")
-      math(EXPR library_differences "${library_differences} + 1")
-      if(library_differences LESS_EQUAL 20)
-        string(APPEND library_report "  ${mine}\n  ${theirs}\n")
-      endif()
-    else()
-      math(EXPR host_differences "${host_differences} + 1")
-      string(APPEND host_report "  ${mine}\n  ${theirs}\n")
-    endif()
+# Tables that differ pass only when the comparison program (-DCOMPARE=<program>
+# "-DCOMPARE_ARGS=<its arguments>") shows that every library double that differs comes after a
+# host function value that differs between the builds: the 32-bit x86 runtime and math
+# library compute some exp, log and Beta values an ulp apart from the 64-bit ones.
+if(COMPARE)
+  execute_process(COMMAND ${COMPARE} ${COMPARE_ARGS} RESULT_VARIABLE status)
+  if(status EQUAL 0)
+    return()
   endif()
-endforeach()
-message("host function values that differ (${header_this} first):\n${host_report}")
-message("library doubles that differ (first 20):\n${library_report}")
-if(HOST_DIFFERENCES_ALLOWED AND host_differences GREATER 0)
-  message(STATUS "${library_differences} of ${count} library doubles differ, each after "
-    "host function values that differ (${host_differences}); with the same host values the "
-    "builds agree double for double (see the replay test)")
-  return()
+  message(FATAL_ERROR "library doubles differ where no host value differs before them; "
+    "tables and tapes in ${OUT}")
 endif()
-message(FATAL_ERROR "${library_differences} library doubles and ${host_differences} host "
-  "function values differ between the builds; tables in ${OUT}")
+message(FATAL_ERROR "the case tables of the two builds differ; tables in ${OUT}")

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
+#include "common/pair_results.h"
 #include "common/safeguarded_search.h"
 #include "host/rmath_host.h"
 #include "logitscale/gap_iteration.h"
 #include "logitscale/starting_interval.h"
+#include "kept_answers.h"
 #include "test_support.h"
 
 namespace betaplan {
@@ -150,6 +153,25 @@ TEST_F(LirbanetIntervalSearch, ConvergedAndAcceptedPairsKeepTheIterationsEnds) {
     EXPECT_EQ(bitsOf(s.lower), bitsOf(own.ends.lower)) << "Beta(" << c.a << ", " << c.b << ")";
     EXPECT_EQ(bitsOf(s.upper), bitsOf(own.ends.upper)) << "Beta(" << c.a << ", " << c.b << ")";
   }
+}
+
+}  // namespace
+}  // namespace betaplan
+
+namespace betaplan {
+namespace {
+
+using testing::KeptPattern;
+
+TEST(LogitScaleSearch, RightAnswersOfTheIterationAreKept) {
+  const KeptPattern patterns[] = {
+      {"upper end 1, the correctly rounded true end", 5, 1.0001, false, 1e-10},
+      {"upper end 1, the correctly rounded true end", 5, 1.0001, false, 1e-6},
+      {"lower end 0, the correctly rounded true end", 0.9999, 0.5, true, 1e-10},
+      {"lower end 0, the correctly rounded true end", 0.9999, 0.5, true, 1e-6},
+  };
+  testing::expectRightAnswersKept(patterns, std::size(patterns), LogitScaleEngine::iterate,
+                                  SafeguardedSearch<LogitScaleEngine>::run);
 }
 
 }  // namespace
