@@ -12,6 +12,8 @@
 //   - a pair with valid input gets ends in [0, 1] with lower <= upper, or both NaN; a
 //     one-value result in [0, 1] or NaN;
 //   - the call takes less than kSecondsPerPair per pair.
+// Standard output is not checked: the library documents that the standalone host library
+// prints warnings of its own at extreme arguments (inside R they are the host's warnings).
 #include <cmath>
 #include <cstdint>
 
@@ -37,7 +39,6 @@ Kind kindOf(double a, double b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
-  QuietStdout::clear();
   const std::uint8_t flags = in.byte();
   const int count = 1 + ((flags >> 2) & 3);
   GuardedArray<int> lengthMode(1);
@@ -68,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Quenor(lengthMode.data(), level.data(), countStorage.data(), alpha.data(), beta.data(),
          tolerance.data(), wantEnds.data(), result.data());
   require(timer.seconds() < kSecondsPerPair * count, "call time bound");
-  QuietStdout::check("prints nothing");
 
   // Replay the level storage pair by pair.
   double current = callerLevel;
