@@ -39,8 +39,9 @@ extern "C" {
  * Beta functions cannot separate the pieces of such a set), shapes whose sum overflows, a
  * level not strictly between 0 and 1, or a tolerance that is not positive (NaN included).
  * Otherwise its ends lie in [0, 1], lower <= upper, and its one value in [0, 1]; an end or
- * value that the host's functions put a few ulps outside [0, 1] is written as 0 or 1. Where
- * no sound answer is found both ends are NaN, never one alone. Each pair costs a bounded
+ * value that the host's functions put a few ulps outside [0, 1] (up to 1e-12) is written as
+ * 0 or 1, and one farther outside (a host function without an answer) as NaN. Where no sound
+ * answer is found both ends are NaN, never one alone. Each pair costs a bounded
  * number of host calls (at most a few thousand, usually a few dozen); at shapes near the
  * largest double a single call of the host's functions can itself take milliseconds.
  *
@@ -48,8 +49,11 @@ extern "C" {
  * distribution and quantile functions where the form calls them (they give NaN for shapes
  * out of range), and plain arithmetic on the level where it does not. So length mode with
  * two values gives (0, L) for a decreasing and (1 - L, 1) for an increasing pair, and a flat
- * pair gives (1 - level) / 2 and (1 + level) / 2, for any shapes and levels that classify so:
- * shapes (-1, 2) in length mode with level 0.3 give (0, 0.3).
+ * pair gives (1 - level) / 2 and (1 + level) / 2, for any shapes that classify so: shapes
+ * (-1, 2) in length mode with level 0.3 give (0, 0.3). For a level in [0, 1] the host's values
+ * are kept in [0, 1] as above, and where a two-value form's host call has no answer both
+ * values are NaN (not NaN beside the constant 0 or 1); a level outside [0, 1] gets the forms'
+ * arithmetic as it comes (level 1.5 on a flat pair gives (-0.25, 1.25)).
  *
  * The library itself prints nothing. The standalone libRmath it links prints its own
  * warnings on standard output ("full precision may not have been achieved in 'qbeta'",

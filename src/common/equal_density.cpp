@@ -274,8 +274,9 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
   const double tol = p.tolerance;
   // NaN ends, and ends out of order (a set is never a negative interval: rounding can leave
   // them so when W is below the resolution of the ends), are wrong as they stand.
-  if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower > e.upper) {
-    return true;
+  if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower > e.upper || e.lower < -tol ||
+      e.upper > 1 + tol) {
+    return true;  // (and ends more than a tolerance outside [0, 1], where every true end lies)
   }
   Delivered delivered{e};
 
@@ -405,7 +406,7 @@ Ends bisectEqualDensity(const PairSearch& p, Ends bracket) {
     }
     const Trial trial = evaluate(p, mid);
     if (trial.gap == 0) {
-      return {trial.x, trial.u};
+      return {trial.x, std::fmax(trial.u, trial.x)};
     }
     if (rootAbove(p, trial.gap)) {
       low = trial;

@@ -31,7 +31,7 @@ void walkIntervalRequest(const int* lengthMode, double* level, const int* count,
     const double b = beta[i];
     const PairClass pairClass = classifyPair(a, b);
     if (pairClass != PairClass::unimodal && pairClass != PairClass::uShaped) {
-      writeClosedForm(pairClass, a, b, mode, *level, ends, out);
+      writeClosedFormPair(pairClass, a, b, mode, *level, ends, out);
     } else if (searchInputUsable(a, b, *level, tol)) {
       writeSearchResult(Search::run(a, b, mode, level, tol), a, b, mode, ends, out);
     } else {

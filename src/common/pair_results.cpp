@@ -65,6 +65,24 @@ void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, do
   }
 }
 
+void writeClosedFormPair(PairClass pairClass, double a, double b, int lengthMode, double level,
+                         bool wantEnds, double* out) {
+  writeClosedForm(pairClass, a, b, lengthMode, level, wantEnds, out);
+  if (level < 0 || level > 1) {
+    return;  // no set: the forms' plain arithmetic on the level, as it comes
+  }
+  out[0] = clampToUnit(out[0]);
+  if (!wantEnds) {
+    return;
+  }
+  out[1] = clampToUnit(out[1]);
+  // Where the host's quantile function has no answer (shapes it cannot handle, such as
+  // Beta(1e294, 0.01)), the constant end alone would not be a set: both ends are NaN.
+  if (std::isnan(out[0]) || std::isnan(out[1])) {
+    writeUnanswerable(true, out);
+  }
+}
+
 double searchValue(Ends ends, double a, double b, bool lengthMode) {
   const bool uShaped = a < 1;
   if (!lengthMode) {
@@ -77,13 +95,26 @@ double searchValue(Ends ends, double a, double b, bool lengthMode) {
 }
 
 double clampToUnit(double x) {
-  return x < 0 ? 0.0 : (x > 1 ? 1.0 : x);
+  // A few ulps beyond [0, 1] is the host's rounding (its qbeta overshoots 1 by up to 4e-14):
+  // 0 or 1. Farther beyond, the host has no answer (its qbeta returns 6e173 for
+  // Beta(4e18, 0.19) at 0.008): NaN.
+  constexpr double kOvershoot = 1e-12;
+  if (x < 0) {
+    return x >= -kOvershoot ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+  }
+  if (x > 1) {
+    return x <= 1 + kOvershoot ? 1.0 : std::numeric_limits<double>::quiet_NaN();
+  }
+  return x;
 }
 
 void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out) {
   if (wantEnds) {
     out[0] = clampToUnit(ends.lower);
     out[1] = clampToUnit(ends.upper);
+    if (std::isnan(out[0]) || std::isnan(out[1])) {
+      writeUnanswerable(true, out);  // never one end without the other
+    }
     return;
   }
   out[0] = clampToUnit(searchValue(ends, a, b, lengthMode != 0));

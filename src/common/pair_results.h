@@ -20,11 +20,17 @@ void writeClosedForm(PairClass pairClass, double a, double b, int lengthMode, do
 // in probability mode, its content in length mode (of the two outer pieces when U-shaped).
 double searchValue(Ends ends, double a, double b, bool lengthMode);
 
+// writeClosedForm for a level in [0, 1], with each value moved into [0, 1] by clampToUnit
+// and two values of which one is NaN both written as NaN; other levels as writeClosedForm.
+void writeClosedFormPair(PairClass pairClass, double a, double b, int lengthMode, double level,
+                         bool wantEnds, double* out);
+
 // Writes the results of a unimodal or U-shaped pair from the ends its search returned. An end
 // or value that the host's functions put a few ulps outside [0, 1] is written as 0 or 1.
 void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantEnds, double* out);
 
-// x moved into [0, 1]: below 0 gives 0, above 1 gives 1, NaN stays NaN.
+// x moved into [0, 1]: within 1e-12 below 0 gives 0, within 1e-12 above 1 gives 1, farther
+// outside (a host function with no answer) and NaN give NaN.
 double clampToUnit(double x);
 
 // Writes NaN for every value of a pair that cannot be answered.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,9 @@ TEST_P(IntervalEntryTest, HostileInputsReturnPromptlyWithNaNForSearchPairs) {
   // out-of-range ones come back as NaN from there, never as a crash.
   EXPECT_TRUE(std::isnan(call(0, 0.9, {-1}, {2}, 0).result[0]));
   EXPECT_TRUE(std::isnan(call(0, 1.5, {1}, {3}, 0).result[0]));
-  EXPECT_TRUE(std::isnan(call(0, kNaN, {3}, {1}, 1).result[0]));
+  for (double v : call(0, kNaN, {3}, {1}, 1).result) {
+    EXPECT_TRUE(std::isnan(v)) << "a NaN end beside the constant 1";
+  }
   EXPECT_TRUE(std::isnan(call(1, kNaN, {1}, {1}, 0).result[0]));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the library printed";
 }
@@ -223,6 +226,38 @@ TEST_P(IntervalEntryTest, ExtremeValidInputsGiveOrderedEndsInTheUnitIntervalOrNa
   ::testing::internal::GetCapturedStdout();
 }
 
+TEST_P(IntervalEntryTest, RandomExtremeValidCallsKeepTheContract) {
+  // Shapes log-uniform over 1e-20 .. 1e20 and, for some, 1e-300 .. 1e300; levels uniform, or
+  // within 1e-15 of 0 or 1; tolerances 1e-15 .. 0.1; both modes. Every pair gets ordered ends
+  // in [0, 1] or NaN for both, and a value in [0, 1] or NaN. (Such calls found the host's
+  // qbeta answering 6e173, and ends far outside [0, 1].) The host prints its own warnings
+  // for many of these; they are captured and dropped.
+  std::mt19937_64 generator(9);
+  std::uniform_real_distribution<double> moderate(-20, 20), wide(-300, 300), unit(0, 1);
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i < 6000; ++i) {
+    const double a = std::pow(10, i % 3 == 0 ? wide(generator) : moderate(generator));
+    const double b = std::pow(10, i % 5 == 0 ? wide(generator) : moderate(generator));
+    double level = unit(generator);
+    if (i % 7 == 0) {
+      level = std::pow(10, -15 * unit(generator));
+    } else if (i % 11 == 0) {
+      level = 1 - std::pow(10, -15 * unit(generator));
+    }
+    const double tol = std::pow(10, -1 - 14 * unit(generator));
+    const int mode = i % 2;
+    const Call ends = call(mode, level, {a}, {b}, 1, tol);
+    const Call one = call(mode, level, {a}, {b}, 0, tol);
+    const double lower = ends.result[0], upper = ends.result[1], value = one.result[0];
+    const bool sound =
+        (std::isnan(lower) && std::isnan(upper)) || (0 <= lower && lower <= upper && upper <= 1);
+    EXPECT_TRUE(sound) << "Beta(" << a << ", " << b << "), mode " << mode << ", level " << level
+                       << ", tol " << tol << ": " << lower << ", " << upper;
+    EXPECT_TRUE(std::isnan(value) || (0 <= value && value <= 1)) << "value " << value;
+  }
+  ::testing::internal::GetCapturedStdout();
+}
+
 TEST_P(IntervalEntryTest, ShapesBelowTheSmallestNormalDoubleGetNaNNeverAWrongSet) {
   // Beta(1e-310, 1e-310) holds its mass within e^-1e310 of 0 and 1; it used to come back as
   // [0, 0] and [0, 1], length 1. Just above the bound, Beta(1e-300, 1e-300) gets its two
@@ -260,6 +295,19 @@ TEST_P(IntervalEntryTest, ClosedFormsWithoutAHostCallTakeTheLevelWhateverTheShap
   EXPECT_EQ(decreasing.result[0], 0.0);
   EXPECT_EQ(decreasing.result[1], 0.3);
   EXPECT_TRUE(std::isnan(call(1, 0.3, {-1}, {2}, 0).result[0]));  // the host's pbeta
+  // Where the form's host call has no answer, both ends are NaN, not NaN beside the 1; and a
+  // host quantile far outside [0, 1] is no answer either. (The host prints its own warnings
+  // here; they are captured and dropped.)
+  ::testing::internal::CaptureStdout();
+  for (double v :
+       call(0, 0.99999999999996148, {8.1706914433558419e+293}, {0.010797535739051178}, 1).result) {
+    EXPECT_TRUE(std::isnan(v)) << "the host's qbeta has no answer: NaN beside the constant 1";
+  }
+  for (double v :
+       call(0, 0.99180075657557165, {3.9747082109548303e+18}, {0.18951077471593303}, 1).result) {
+    EXPECT_TRUE(std::isnan(v)) << "the host's qbeta gives 6e173 here";
+  }
+  ::testing::internal::GetCapturedStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, IntervalEntryTest, ::testing::Values("Quenor", "Lirbanet"),
