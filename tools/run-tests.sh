@@ -34,9 +34,8 @@ cpp_suite() {
 run_suite "Build manifest against the tree" bash tools/check-manifest.sh
 run_suite "C++ suites (CTest)" cpp_suite
 run_suite "C++ suites under ASan and UBSan" bash tools/run-sanitizers.sh
-# The interval entry point still breaks its contract on inputs a minute of fuzzing finds
-# (tests/fuzz/known-breaks): CI replays its corpora without those seeds until they are mended.
-export BETAPLAN_FUZZ_REPLAY_ONLY="${BETAPLAN_FUZZ_REPLAY_ONLY-interval_quenor interval_lirbanet}"
+# Every target is fuzzed; while a break found by fuzzing awaits its mend, name its target in
+# BETAPLAN_FUZZ_REPLAY_ONLY and its seed in tests/fuzz/known-breaks (docs/reliability.md).
 run_suite "Fuzz targets (bounded run)" bash tools/run-fuzz.sh
 if [ -f tools/build-lirbanet-32.sh ]; then
   run_suite "32-bit Lirbanet against 64-bit" bash tools/build-lirbanet-32.sh --test

@@ -55,7 +55,7 @@ INTERVAL = {
     "nan_shape_pairs": interval(1, 1, 0.5, 1e-10, [(0.5, float("nan")), (float("nan"), 0.5)]),
     "printing_host_warning": interval(0, 1, 0.541, 1e-10, [(7.6, 0.0039)]),
     # Found by fuzzing: the host's qbeta gives NaN at a huge first shape, and the increasing
-    # closed form wrote (NaN, 1).
+    # closed form wrote (NaN, 1); both ends are NaN now.
     "closed_form_one_end_nan": interval(0, 1, 0.9, 1e-10, [(5.5340232221128655e19, 0.5)]),
 }
 
