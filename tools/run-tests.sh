@@ -18,10 +18,12 @@ run_suite() {
   shift
   echo
   echo "== $name"
+  local start=$SECONDS
   if "$@"; then
     passed=$((passed + 1))
+    echo "-- $name: passed in $((SECONDS - start)) s"
   else
-    echo "!! $name FAILED"
+    echo "!! $name FAILED (after $((SECONDS - start)) s)"
     failed=$((failed + 1))
   fi
 }
