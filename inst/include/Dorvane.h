@@ -6,9 +6,9 @@
  *
  * A statement "the proportion lies below x with probability p" is usable when x and p are
  * strictly inside (0, 1) and not below 2.2e-290 (the smallest normal double over the smallest
- * shape answered, 1e-18), where the host's distribution function underflows. Two statements can be honoured together by exactly one Beta
- * distribution when both are usable, x1 != x2, p1 != p2 and the probabilities are ordered as
- * the quantiles are (either statement may come first). */
+ * shape answered, 1e-18), where the host's distribution function underflows. Two statements can be
+ * honoured together by exactly one Beta distribution when both are usable, x1 != x2, p1 != p2 and
+ * the probabilities are ordered as the quantiles are (either statement may come first). */
 #ifndef BETAPLAN_DORVANE_H
 #define BETAPLAN_DORVANE_H
 
@@ -54,9 +54,9 @@ BETAPLAN_API double BetaParmFromQuantiles(double quantile1, double quantile2, do
  * make beta negative replaced by halving, stop when the step is below 0.001), kept unchanged
  * when it converges to a beta that honours the first statement to 1% of min(p, 1 - p) (and,
  * where the two statements can be honoured together, the second one too: otherwise the
- * bracketed beta answers if it honours both); otherwise (start value zero, negative or NaN, beta below 0.001, a step to a probability of
- * 1, no convergence within 1000 passes) beta is found by a bracketed root search on log beta:
- * F(quantile1; alpha, beta) increases with beta.
+ * bracketed beta answers if it honours both); otherwise (start value zero, negative or NaN, beta
+ * below 0.001, a step to a probability of 1, no convergence within 1000 passes) beta is found by a
+ * bracketed root search on log beta: F(quantile1; alpha, beta) increases with beta.
  *
  * Returns NaN when the first statement is unusable, alpha is not finite and positive or lies
  * outside [1e-18, 1e13], or the solution lies outside [1e-18, 1e13]. */
