@@ -21,7 +21,7 @@ run_suite() {
   local start=$SECONDS
   if "$@"; then
     passed=$((passed + 1))
-    echo "-- $name: passed in $((SECONDS - start)) s"
+    echo "== $name: passed in $((SECONDS - start)) s"
   else
     echo "!! $name FAILED (after $((SECONDS - start)) s)"
     failed=$((failed + 1))
