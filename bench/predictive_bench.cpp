@@ -20,10 +20,12 @@ struct Priors {
 
 // Flat priors; moderate ones (prevalence about 0.2, sensitivity 0.9, specificity 0.95 with
 // shape sums of 20, 50 and 100); the concentrated set of the method's edge cases, whose sum at
-// n = 1000 has 73% of its exponentials exactly zero and 2% subnormal.
+// n = 1000 has 73% of its exponentials exactly zero and 2% subnormal; and extreme shapes
+// (1e15, 1e-16, a beta of 2.2e-308), which the rising-factorial tables answer.
 const Priors kPriors[] = {{"flat", {1, 1, 1}, {1, 1, 1}},
                           {"moderate", {4, 45, 95}, {16, 5, 5}},
-                          {"concentrated", {2e5, 9e5, 9.5e5}, {8e5, 1e5, 5e4}}};
+                          {"concentrated", {2e5, 9e5, 9.5e5}, {8e5, 1e5, 5e4}},
+                          {"extreme", {1e15, 1e-16, 3}, {3e15, 1e-16, 2.2250738585072014e-308}}};
 
 double termCount(int n) {
   return (n + 1.0) * (n + 2.0) * (n + 3.0) / 6.0;
@@ -85,7 +87,7 @@ void BM_BareExpUnderflowing(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Vantrel)
-    ->ArgsProduct({{0, 1, 2}, {100, 300, 1000}})
+    ->ArgsProduct({{0, 1, 2, 3}, {100, 300, 1000}})
     ->ArgNames({"prior", "n"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareExp)->Arg(100)->Arg(300)->Arg(1000)->ArgName("n")->Unit(benchmark::kMillisecond);

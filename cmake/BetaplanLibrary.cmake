@@ -14,7 +14,11 @@ function(betaplan_shared_library name)
     target_link_libraries(${name} PRIVATE ${ARG_CORE})
   endif()
   target_link_libraries(${name} PRIVATE betaplan_host Rmath::Rmath m)
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+  if(NOT BETAPLAN_SANITIZER_FLAGS)
+    # Sanitizer runtimes come from the program that loads the library, not from the library.
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
     LINK_DEPENDS "${script}" LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
   set_property(GLOBAL APPEND PROPERTY BETAPLAN_LIBRARIES ${name})

@@ -48,10 +48,25 @@ PRIOR_SETS = [
 
 # Concentration ladder for the accuracy statement: prevalence mean 0.2, sensitivity 0.9,
 # specificity 0.95, each prior with shapes summing to c.
-for exponent in (3, 6, 9, 10, 11, 12):
+for exponent in (3, 6, 7, 9, 10, 11, 12, 15):
     c = 10.0 ** exponent
     PRIOR_SETS.append(("concentration_1e%d" % exponent, (0.2 * c, 0.8 * c), (0.9 * c, 0.1 * c),
                        (0.95 * c, 0.05 * c), [20]))
+
+# Shapes at the edges of the doubles, where log-gamma values of the size of the shapes cancel
+# or an argument n + b - h loses a shape below eps n: the names start with "extreme_".
+DBL_MAX = 1.7976931348623157e308
+PRIOR_SETS += [
+    ("extreme_all_1e-16", (1e-16, 1e-16), (1e-16, 1e-16), (1e-16, 1e-16), [3, 10]),
+    ("extreme_all_1e-15", (1e-15, 1e-15), (1e-15, 1e-15), (1e-15, 1e-15), [3]),
+    ("extreme_all_1e15", (1e15, 1e15), (1e15, 1e15), (1e15, 1e15), [3, 20]),
+    ("extreme_prevalence_beta_min_normal", (2.0, 2.2250738585072014e-308), (90.0, 10.0),
+     (95.0, 5.0), [5, 20]),
+    ("extreme_subnormal", (5e-324, 1.0), (1.0, 5e-324), (3.0, 2.0), [4]),
+    ("extreme_dbl_max", (DBL_MAX, 1.0), (3.0, DBL_MAX), (DBL_MAX, DBL_MAX), [4]),
+    ("extreme_mixed", (1e-300, 1e300), (1e12, 3e11), (0.5, 1e-10), [6]),
+    ("extreme_small_beta", (2.5, 1e-9), (30.7, 3.1), (80.2, 1e-12), [60]),
+]
 
 
 def rising(a, count):

@@ -25,19 +25,24 @@ extern "C" {
  * order; the n + 1 results add up to 1 up to rounding.
  *
  * n < 0:                        predictive is not touched.
- * n > VANTREL_MAX_SAMPLE_SIZE:  refused at once; every entry predictive[0..n] is set to NaN.
- *                               The work grows with n^3 (about 2e10 exponentials at the bound,
- *                               a minute or two of one core) and the call cannot be
- *                               interrupted.
+ * n > VANTREL_MAX_SAMPLE_SIZE:  refused at once; predictive[0] is set to NaN and nothing else
+ *                               is written (such an n is likely a mistake, and the array may
+ *                               be shorter than n + 1). The work grows with n^3 (about 2e10
+ *                               exponentials at the bound, a minute or two of one core) and
+ *                               the call cannot be interrupted.
  * no memory for the scratch tables (5 (n + 1) doubles): every entry predictive[0..n] is set
  *                               to NaN. Nothing beyond the n + 1 entries is ever written.
  *
  * Shapes are not checked: zero, negative or non-finite shapes give whatever the host's
  * log-gamma function and exp make of them (NaN or infinities in predictive).
  *
- * Accuracy: each term's exponent is a sum of log-gamma values that largely cancel, so the
- * relative error of an entry grows with the size of those values; see
- * docs/accuracy-and-speed.md for the measured accuracy by prior concentration. */
+ * Accuracy: for finite positive shapes every entry is within 1e-7 relative of the exact
+ * probability (entries below about 1e-290 within 1e-300 absolute, as their terms may
+ * underflow). Each term's exponent is first formed from log-gamma values that largely cancel;
+ * where the estimated error of that form exceeds 1e-7 (shapes above about 1e6 to 1e7, shapes
+ * below about 1e-3 / n, subnormal or near-overflow shapes) the exponents are formed instead
+ * from ratios of rising factorials, which are accurate to about 1e-13 at any finite positive
+ * shapes. */
 BETAPLAN_API void Vantrel(const int* sampleSize, const double* priorAlpha, const double* priorBeta,
                           double* predictive);
 

@@ -13,11 +13,26 @@ namespace betaplan::predictive {
 // at once instead of leaving the host unresponsive for longer than any planning use needs.
 constexpr int kMaxSampleSize = 5000;
 
-// What every entry predictive[0..n] is set to when a call cannot produce the distribution:
-// n above kMaxSampleSize, or scratch tables that could not be allocated. NaN in every entry
-// cannot be mistaken for a distribution, and is stored rather than added so that no entry
-// keeps a value that looks like a probability.
+// What a call stores when it cannot produce the distribution. For scratch tables that could
+// not be allocated (or, in principle, stable tables that are not finite) every entry
+// predictive[0..n] is set to it; for n above kMaxSampleSize only predictive[0] is, since the
+// caller's array may be shorter than such an n claims. NaN cannot be mistaken for a
+// probability, and is stored rather than added so that no entry keeps a value that looks
+// like one.
 constexpr double kNoDistribution = std::numeric_limits<double>::quiet_NaN();
+
+// Largest estimated rounding error of a term's exponent (hence relative error of the term,
+// and of every entry, which is a sum of positive terms) for which the log-gamma tables are
+// used. The estimate counts every rounding at its worst and is about ten times the errors
+// measured against exact references, so entries from those tables are within 1e-7 relative;
+// concentrated priors with shapes up to 1e6 (estimate 7.9e-8 for shapes summing to 1e6 at
+// n = 24) stay with them, bit for bit. Above the bound the rising-factorial tables are used.
+constexpr double kMaxExponentError = 1e-7;
+
+// Arguments above this make the host's log-gamma function overflow (its limit is 2.53e305),
+// and its standalone build print a warning; the rising-factorial tables answer such shapes
+// without any log-gamma call.
+constexpr double kLargestLogGammaArgument = 1e305;
 
 }  // namespace betaplan::predictive
 

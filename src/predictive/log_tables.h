@@ -46,12 +46,23 @@ class LogTables {
 
 // lgamma(n + 1) + sum over i of [lgamma(ai + bi) - lgamma(ai) - lgamma(bi)] - lgamma(a0 + b0 + n),
 // accumulated left to right in that order; priorAlpha and priorBeta hold the three shapes
-// (prevalence, sensitivity, specificity). Defined for every n, negative included.
-double predictiveLogConstant(int n, const double* priorAlpha, const double* priorBeta);
+// (prevalence, sensitivity, specificity). Defined for every n, negative included. When
+// `roundingError` is given it receives the estimated rounding error of the constant (see
+// fillLogTables).
+double predictiveLogConstant(int n, const double* priorAlpha, const double* priorBeta,
+                             double* roundingError = nullptr);
 
 // Fills entries 0..n of the five tables for n >= 0, with lgamma(h + 1) evaluated once per h.
-void fillLogTables(int n, const double* priorAlpha, const double* priorBeta,
-                   const LogTables& tables);
+//
+// Returns an estimate of the largest absolute rounding error that one term's exponent takes
+// from the tables: per table, the largest over h of the sum of eps (|lgamma| + 1) over its
+// log-gamma values, plus, for each argument formed by additions, the rounding of the argument
+// times a bound on the log-gamma function's slope there. The log-gamma values cancel in the
+// exponent, so their own size, not the exponent's, sets the error: for shapes of 1e15 an
+// exponent near 0 is the difference of values near 3e16. The estimate is +infinity where an
+// argument rounds to zero or below (n + b0 - h loses a shape below eps n entirely).
+double fillLogTables(int n, const double* priorAlpha, const double* priorBeta,
+                     const LogTables& tables);
 
 }  // namespace betaplan
 

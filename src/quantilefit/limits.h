@@ -21,14 +21,34 @@ constexpr int kMaxNewtonPasses = 1000;
 // more than 1% of the tail probability is not the statement's distribution, and the safeguard
 // answers instead.
 constexpr double kHonourFraction = 0.01;
+// ... or within this many units in the last place of p, where that is the coarser: near
+// p = 1 the doubles are 1.1e-16 apart, so 1% of 1 - p is finer than any distribution
+// function value can be once 1 - p is below about 2e-14.
+constexpr double kHonourUlps = 2.0;
 
-// Range of shapes the bracketing safeguard searches, on a log scale. Statements whose
-// solution lies outside get kNoAnswer. Below 1e-8 a shape puts all but a few millionths of
-// its side's mass closer than 1e-300 to 0 or 1, where no double statement can tell shapes
-// apart; above 1e10 the distribution pins the proportion to about five digits, past what the
-// host's distribution function resolves reliably.
-constexpr double kSafeguardMinShape = 1e-8;
-constexpr double kSafeguardMaxShape = 1e10;
+// Range of shapes the library answers with, whichever method found them; a statement pair
+// whose solution has a shape outside gets kNoAnswer. Below about 1.5e-19 a shape's
+// distribution function is 1 (or 0) in doubles at every x, since x^shape rounds to 1 even at
+// the smallest subnormal x, so no double statement can tell such shapes apart: 1e-18 leaves
+// a margin. Above 1e13 the host's distribution function starts to lose digits: its lower
+// tail and its upper tail at the mirrored point agree to 2e-10 up to 1e13 but drift apart to
+// 1.7e-9 at 1e15 and 9e-9 at 1e16, where its series also start to print accuracy warnings.
+constexpr double kMinShape = 1e-18;
+constexpr double kMaxShape = 1e13;
+
+// Smallest quantile or probability a statement may state: the smallest normal double divided
+// by kMinShape, so that a shape in the range times x stays a normal double. Below it the
+// host's series for the distribution function underflow (its bgrat reports "underflow, hence
+// inaccurate pbeta()" for x = 4e-308 and a shape of 1e-18), and a statement there cannot be
+// honoured to a stated accuracy.
+constexpr double kMinStatementValue = 2.2250738585072014e-308 / kMinShape;
+
+// Largest shape a Newton pass is started from. Start values from nearly equal quantiles, and
+// steps of a wandering iteration, reach shapes of 1e170 and more, where the host's series
+// for the distribution function fail to converge and print warnings of their own; the
+// libraries print nothing, so an iteration that gets there ends (NewtonOutcome::tooLarge),
+// and the safeguard answers. 1e14 lies above every shape the library answers with.
+constexpr double kMaxIterationShape = 1e14;
 
 // Evaluations allowed to one bracketed root search. Brent's method on a bracket of the log
 // shape narrows it to rounding level within about 60 evaluations even when it falls back to
@@ -36,7 +56,7 @@ constexpr double kSafeguardMaxShape = 1e10;
 constexpr int kMaxBracketSteps = 200;
 
 // Answer for statements that no Beta distribution honours (degenerate or contradictory
-// statements, values outside (0, 1), NaN) and for solutions outside the safeguard's range.
+// statements, values outside (0, 1), NaN) and for solutions outside [kMinShape, kMaxShape].
 constexpr double kNoAnswer = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace betaplan::quantilefit

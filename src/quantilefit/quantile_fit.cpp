@@ -10,6 +10,11 @@
 // leads to a NaN state that never meets the stopping test. Those statements, and the rare ones
 // on which an iteration reaches its pass cap or stops on shapes that miss the statements, are
 // answered by bracketing, which finds the solution whenever it lies in the shape range.
+//
+// Callers complete a prior in two calls: alpha from both statements, then beta from alpha.
+// An alpha is answered only when the beta of that second call completes a distribution that
+// honours both statements, and no shape outside [kMinShape, kMaxShape] is answered, whichever
+// method found it.
 #include "quantilefit/quantile_fit.h"
 
 #include <algorithm>
@@ -30,6 +35,26 @@ bool shapeUsable(double shape) {
   return shape > 0.0 && std::isfinite(shape);
 }
 
+bool inAnswerRange(double shape) {
+  return shape >= quantilefit::kMinShape && shape <= quantilefit::kMaxShape;
+}
+
+bool inAnswerRange(Shapes shapes) {
+  return inAnswerRange(shapes.alpha) && inAnswerRange(shapes.beta);
+}
+
+bool honoursBoth(Shapes shapes, QuantileStatement first, QuantileStatement second) {
+  return shapesHonour(shapes, first) && shapesHonour(shapes, second);
+}
+
+// The caller's workflow: alpha from both statements, then beta from alpha and the same
+// statements. An alpha is answered only when that beta, as fitSecondShape gives it, completes
+// a distribution that honours both statements.
+bool completesBoth(double alpha, QuantileStatement first, QuantileStatement second) {
+  const double beta = fitSecondShape(first, second, alpha).beta;
+  return !std::isnan(beta) && honoursBoth({alpha, beta}, first, second);
+}
+
 }  // namespace
 
 bool shapesHonour(Shapes shapes, QuantileStatement s) {
@@ -42,29 +67,45 @@ FirstShapeFit fitShapesFromQuantiles(QuantileStatement first, QuantileStatement 
   }
   const NewtonResult newton = twoQuantileNewton(
       first, second, normalApproximationStart(first, second), quantilefit::kMaxNewtonPasses);
-  if (newton.outcome == NewtonOutcome::converged && shapesHonour(newton.shapes, first) &&
-      shapesHonour(newton.shapes, second)) {
+  if (newton.outcome == NewtonOutcome::converged && inAnswerRange(newton.shapes) &&
+      honoursBoth(newton.shapes, first, second) &&
+      completesBoth(newton.shapes.alpha, first, second)) {
     return {newton.shapes, FitMethod::newton, newton.passes};
   }
   const Shapes safeguard = shapesByBracketing(first, second);
-  if (std::isnan(safeguard.alpha) || !shapesHonour(safeguard, first) ||
-      !shapesHonour(safeguard, second)) {
+  if (!inAnswerRange(safeguard) || !honoursBoth(safeguard, first, second) ||
+      !completesBoth(safeguard.alpha, first, second)) {
     return {{kNoAnswer, kNoAnswer}, FitMethod::none, newton.passes};
   }
   return {safeguard, FitMethod::safeguard, newton.passes};
 }
 
 SecondShapeFit fitSecondShape(QuantileStatement first, QuantileStatement second, double alpha) {
-  if (!statementUsable(first) || !shapeUsable(alpha)) {
+  // An alpha outside the answer range makes a distribution the library does not answer
+  // with; the host's distribution function is not evaluated at such shapes at all.
+  if (!statementUsable(first) || !shapeUsable(alpha) || !inAnswerRange(alpha)) {
     return {kNoAnswer, FitMethod::none, 0};
   }
   const SecondShapeResult newton = secondShapeNewton(
       first, alpha, secondShapeStart(first, second, alpha), quantilefit::kMaxNewtonPasses);
-  if (newton.outcome == NewtonOutcome::converged && shapesHonour({alpha, newton.beta}, first)) {
+  // The second statement only shapes the start; but where it can be honoured together with
+  // the first, as it can for an alpha fitted to both, the Newton beta is kept only if it
+  // honours both, and the bracketed beta (the first statement's exact root) answers when it
+  // honours both and the Newton beta does not.
+  const bool pairUsable = statementPairUsable(first, second);
+  if (newton.outcome == NewtonOutcome::converged && inAnswerRange(newton.beta) &&
+      shapesHonour({alpha, newton.beta}, first)) {
+    if (!pairUsable || shapesHonour({alpha, newton.beta}, second)) {
+      return {newton.beta, FitMethod::newton, newton.passes};
+    }
+    const double bracketed = secondShapeByBracketing(first, alpha);
+    if (inAnswerRange(bracketed) && honoursBoth({alpha, bracketed}, first, second)) {
+      return {bracketed, FitMethod::safeguard, newton.passes};
+    }
     return {newton.beta, FitMethod::newton, newton.passes};
   }
   const double beta = secondShapeByBracketing(first, alpha);
-  if (std::isnan(beta) || !shapesHonour({alpha, beta}, first)) {
+  if (!inAnswerRange(beta) || !shapesHonour({alpha, beta}, first)) {
     return {kNoAnswer, FitMethod::none, newton.passes};
   }
   return {beta, FitMethod::safeguard, newton.passes};

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/rmath_host.h"
+#include "quantilefit/limits.h"
 
 namespace betaplan {
 
@@ -24,6 +25,9 @@ SecondShapeResult secondShapeNewton(QuantileStatement first, double alpha, doubl
                                     int maxPasses) {
   double beta = start;
   for (int pass = 1; pass <= maxPasses; ++pass) {
+    if (alpha > quantilefit::kMaxIterationShape || beta > quantilefit::kMaxIterationShape) {
+      return {beta, pass - 1, NewtonOutcome::tooLarge};
+    }
     const double f = host::pbeta(first.x, alpha, beta, 1, 0);
     const double slope = (f - host::pbeta(first.x, alpha, beta - kStep, 1, 0)) / kStep;
     const double d = (f - first.p) / slope;

@@ -17,8 +17,8 @@ using quantilefit::kNoAnswer;
 // Bracket width on the log scale: rounding level of the shapes themselves.
 constexpr double kLogTolerance = 4.0 * std::numeric_limits<double>::epsilon();
 
-const double kLogMinShape = std::log(quantilefit::kSafeguardMinShape);
-const double kLogMaxShape = std::log(quantilefit::kSafeguardMaxShape);
+const double kLogMinShape = std::log(quantilefit::kMinShape);
+const double kLogMaxShape = std::log(quantilefit::kMaxShape);
 
 double cdf(double x, double a, double b) {
   return host::pbeta(x, a, b, 1, 0);

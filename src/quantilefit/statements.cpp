@@ -4,13 +4,17 @@
 #include <cmath>
 
 #include "host/rmath_host.h"
+#include "quantilefit/limits.h"
 
 namespace betaplan {
 
 namespace {
 
+// Strictly inside (0, 1) and not below kMinStatementValue: there the host's distribution
+// function underflows in its series (and says so), so no statement can be honoured to a
+// stated accuracy.
 bool insideUnitInterval(double v) {
-  return v > 0.0 && v < 1.0;
+  return v >= quantilefit::kMinStatementValue && v < 1.0;
 }
 
 }  // namespace

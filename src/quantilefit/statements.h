@@ -16,8 +16,9 @@ struct Shapes {
   double beta;
 };
 
-// True when one Beta distribution can honour the statement: x and p strictly inside (0, 1).
-// NaN fails.
+// True when one Beta distribution can honour the statement: x and p strictly inside (0, 1)
+// and not below kMinStatementValue (2.2e-290), where the host's distribution function
+// underflows. NaN fails.
 bool statementUsable(QuantileStatement s);
 
 // True when two statements can be honoured together by a Beta distribution: each usable, the

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/rmath_host.h"
+#include "quantilefit/limits.h"
 
 namespace betaplan {
 
@@ -60,6 +61,9 @@ NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second
   double alpha = start.alpha;
   double beta = start.beta;
   for (int pass = 1; pass <= maxPasses; ++pass) {
+    if (alpha > quantilefit::kMaxIterationShape || beta > quantilefit::kMaxIterationShape) {
+      return {{alpha, beta}, pass - 1, NewtonOutcome::tooLarge};
+    }
     const double f1 = cdf(x1, alpha, beta);
     const double f2 = cdf(x2, alpha, beta);
     const double j11 = (f1 - cdf(x1, alpha - kStep, beta)) / kStep;

@@ -12,6 +12,7 @@ enum class NewtonOutcome {
   converged,  // the stopping test held
   notFinite,  // a shape became NaN or infinite: no later pass could meet the stopping test
   passLimit,  // the pass cap was reached first
+  tooLarge,   // a shape exceeded kMaxIterationShape before a pass: the pass was not made
 };
 
 struct NewtonResult {

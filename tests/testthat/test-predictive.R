@@ -40,9 +40,15 @@ test_that("the distribution matches the exact reference table", {
     pred <- allowing_inaccuracy(positives_predictive(g$n[1], priors[[1]], priors[[2]],
                                                      priors[[3]]))
     expect_identical(pred$positives, as.integer(g$j))
-    expect_lte(max(abs(pred$probability - g$probability) / g$probability),
-               predictive_tolerance(g$n[1], priors),
+    # Every entry is within 1e-7 relative at any finite positive shapes (the extreme sets
+    # have log-gamma values that are not finite); entries below 1e-290 may underflow.
+    tolerance <- min(predictive_tolerance(g$n[1], priors), 1e-7, na.rm = TRUE)
+    normal <- g$probability > 1e-290
+    error <- abs(pred$probability - g$probability)
+    expect_lte(max(error[normal] / g$probability[normal]), tolerance,
                label = sprintf("%s, n = %d: largest relative error", g$set[1], g$n[1]))
+    expect_lte(max(c(0, error[!normal])), 1e-300,
+               label = sprintf("%s, n = %d: largest error of tiny entries", g$set[1], g$n[1]))
   }
 })
 

@@ -51,12 +51,13 @@ TEST(LogTables, RefusedSampleSizeTakesNoScratchMemory) {
   const double alpha[3] = {1, 1, 1};
   const double beta[3] = {1, 1, 1};
   const int n = betaplan::predictive::kMaxSampleSize + 1;
-  std::vector<double> p(n + 1, 0.0);
+  std::vector<double> p(2, 0.0);
   gAllocations = 0;
   gFailAt = 0;
   betaplan::predictiveDistribution(n, alpha, beta, p.data(), failingAllocate);
   EXPECT_EQ(gAllocations, 0);
-  EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[n]));
+  EXPECT_TRUE(std::isnan(p[0]));
+  EXPECT_EQ(p[1], 0.0);
 }
 
 }  // namespace

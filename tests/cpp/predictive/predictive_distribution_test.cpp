@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
+// Relative accuracy of the rising-factorial tables on the reference rows, with a margin.
+constexpr double kStableRouteBound = 1e-12;
 
 struct Priors {
   double alpha[3];
@@ -80,6 +83,9 @@ TEST(VantrelReference, MatchesExactProbabilitiesWithinTheExponentRoundingBound) 
   ASSERT_GE(cases.size(), 20u) << "reference table missing or truncated";
   for (const ReferenceCase& c : cases) {
     ASSERT_EQ(c.probabilities.size(), static_cast<std::size_t>(c.n) + 1) << c.set;
+    if (c.set.rfind("extreme_", 0) == 0) {
+      continue;  // the scale of their log-gamma values is not finite; see the next test
+    }
     const std::vector<double> got = predictive(c.n, c.priors);
     const double tolerance = relativeTolerance(c.n, c.priors);
     for (int j = 0; j <= c.n; ++j) {
@@ -87,6 +93,63 @@ TEST(VantrelReference, MatchesExactProbabilitiesWithinTheExponentRoundingBound) 
       EXPECT_NEAR(got[static_cast<std::size_t>(j)], expected, tolerance * expected)
           << c.set << " n=" << c.n << " j=" << j;
     }
+  }
+}
+
+// Every entry the library returns is within 1e-7 relative of the exact probability, whatever
+// the shapes: at extreme shapes (below eps n, of 1e15, subnormal, near the largest double) the
+// log-gamma tables lose their digits and the rising-factorial tables answer. Those are held to
+// a much tighter bound, their measured accuracy with a margin, so that a fault in them shows.
+// Entries below 1e-290 are compared absolutely: their terms may underflow.
+TEST(VantrelReference, EveryEntryIsWithinTheStatedBoundAtAnyShapes) {
+  const std::vector<ReferenceCase> cases = readReferences();
+  int extremeCases = 0;
+  double worstExtreme = 0.0;
+  for (const ReferenceCase& c : cases) {
+    const bool extreme = c.set.rfind("extreme_", 0) == 0 || c.set == "concentration_1e15" ||
+                         c.set == "concentration_1e12" || c.set == "concentration_1e11" ||
+                         c.set == "concentration_1e10" || c.set == "concentration_1e9";
+    extremeCases += extreme ? 1 : 0;
+    const double bound = extreme ? kStableRouteBound : 1e-7;
+    const std::vector<double> got = predictive(c.n, c.priors);
+    for (int j = 0; j <= c.n; ++j) {
+      const double expected = c.probabilities[static_cast<std::size_t>(j)];
+      const double value = got[static_cast<std::size_t>(j)];
+      ASSERT_TRUE(std::isfinite(value)) << c.set << " n=" << c.n << " j=" << j;
+      const double error = std::fabs(value - expected);
+      if (expected > 1e-290) {
+        EXPECT_LE(error, bound * expected)
+            << c.set << " n=" << c.n << " j=" << j << ": " << value << " vs " << expected;
+        if (extreme) {
+          worstExtreme = std::max(worstExtreme, error / expected);
+        }
+      } else {
+        EXPECT_LE(error, 1e-300) << c.set << " n=" << c.n << " j=" << j;
+      }
+    }
+  }
+  EXPECT_GE(extremeCases, 15) << "reference table lacks the extreme shapes";
+  std::printf("worst relative error at extreme shapes: %.3g\n", worstExtreme);
+}
+
+// The distributions the log-gamma tables got plainly wrong: three shapes of 1e15 gave 4, 6,
+// 6, 4 for n = 3, shapes of 1e-16 a sum of 0.75, a prevalence beta of 2.2e-308 +inf.
+TEST(VantrelReference, ExtremeShapesGiveDistributionsThatAddUpToOne) {
+  const std::vector<std::tuple<const char*, int, Priors>> cases = {
+      {"1e15", 3, {{1e15, 1e15, 1e15}, {1e15, 1e15, 1e15}}},
+      {"1e-16", 3, {{1e-16, 1e-16, 1e-16}, {1e-16, 1e-16, 1e-16}}},
+      {"1e-15", 40, {{1e-15, 1e-15, 1e-15}, {1e-15, 1e-15, 1e-15}}},
+      {"min_normal_beta", 50, {{2, 90, 95}, {2.2250738585072014e-308, 10, 5}}},
+      {"huge_and_tiny", 200, {{1e-300, 4e14, 0.5}, {1e300, 1e14, 1e-10}}},
+      {"largest_doubles", 30, {{1.7976931348623157e308, 2, 1}, {1, 1.7976931348623157e308, 1}}}};
+  for (const auto& [name, n, priors] : cases) {
+    const std::vector<double> p = predictive(n, priors);
+    double total = 0.0;
+    for (double v : p) {
+      ASSERT_TRUE(v >= 0.0 && v <= 1.0 + 1e-12) << name << ": " << v;
+      total += v;
+    }
+    EXPECT_NEAR(total, 1.0, 1e-9) << name;
   }
 }
 
@@ -233,15 +296,16 @@ TEST(VantrelBoundaries, ZeroSubjectsAddOneToTheSingleEntry) {
   }
 }
 
-TEST(VantrelBoundaries, SampleSizeAboveTheBoundIsRefusedWithNaNInEveryEntry) {
+// A refused n is most likely a mistake, so the caller's array may be as short as one entry.
+TEST(VantrelBoundaries, SampleSizeAboveTheBoundIsRefusedWithNaNInTheFirstEntryOnly) {
   const Priors priors = {{1, 1, 1}, {1, 1, 1}};
-  int n = VANTREL_MAX_SAMPLE_SIZE + 1;
-  std::vector<double> p(static_cast<std::size_t>(n) + 2, 0.125);
-  Vantrel(&n, priors.alpha, priors.beta, p.data());
-  for (int j = 0; j <= n; ++j) {
-    ASSERT_TRUE(std::isnan(p[j])) << "j=" << j;
+  for (int n : {VANTREL_MAX_SAMPLE_SIZE + 1, 1 << 20, INT_MAX}) {
+    double p[3] = {0.125, 0.25, 0.5};
+    Vantrel(&n, priors.alpha, priors.beta, p);
+    EXPECT_TRUE(std::isnan(p[0])) << "n=" << n;
+    EXPECT_EQ(p[1], 0.25) << "n=" << n << ": wrote beyond the first entry";
+    EXPECT_EQ(p[2], 0.5) << "n=" << n;
   }
-  EXPECT_EQ(p[n + 1], 0.125) << "wrote beyond entry n";
 }
 
 TEST(VantrelBoundaries, UnusableShapesFlowThroughAsNaN) {

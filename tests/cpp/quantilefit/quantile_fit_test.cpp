@@ -116,6 +116,10 @@ TEST(QuantileFitRefusal, StatementsWithoutASolutionGiveNaNWithoutIterating) {
       {"NaN probability", 0.1, 0.3, nan, 0.95},
       {"NaN second probability", 0.1, 0.3, 0.05, nan},
       {"infinite quantile", 0.1, inf, 0.05, 0.95},
+      // The host's series underflow below 2.2e-290 (and print that they do).
+      {"subnormal quantile", 4e-316, 0.3, 0.05, 0.95},
+      {"quantile below 2.2e-290", 4.004698360579248e-308, 5.25e-20, 0.8, 0.95},
+      {"probability below 2.2e-290", 0.1, 0.3, 1e-300, 0.95},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(std::isnan(BetaParmFromQuantiles(c.x1, c.x2, c.p1, c.p2))) << c.what;
@@ -131,11 +135,20 @@ TEST(QuantileFitRefusal, SecondShapeIsNaNForAnUnusableStatementOrAlpha) {
     const char* what;
     double x1, p1, alpha;
   };
-  const Case cases[] = {{"quantile at 0", 0.0, 0.05, 2.0}, {"quantile at 1", 1.0, 0.05, 2.0},
-                        {"probability 0", 0.2, 0.0, 2.0},  {"probability 1", 0.2, 1.0, 2.0},
-                        {"NaN quantile", nan, 0.05, 2.0},  {"NaN probability", 0.2, nan, 2.0},
-                        {"alpha zero", 0.2, 0.05, 0.0},    {"alpha negative", 0.2, 0.05, -1.0},
-                        {"alpha NaN", 0.2, 0.05, nan},     {"alpha infinite", 0.2, 0.05, inf}};
+  const Case cases[] = {{"quantile at 0", 0.0, 0.05, 2.0},
+                        {"quantile at 1", 1.0, 0.05, 2.0},
+                        {"probability 0", 0.2, 0.0, 2.0},
+                        {"probability 1", 0.2, 1.0, 2.0},
+                        {"NaN quantile", nan, 0.05, 2.0},
+                        {"NaN probability", 0.2, nan, 2.0},
+                        {"alpha zero", 0.2, 0.05, 0.0},
+                        {"alpha negative", 0.2, 0.05, -1.0},
+                        {"alpha NaN", 0.2, 0.05, nan},
+                        {"alpha infinite", 0.2, 0.05, inf},
+                        // Outside the answer range: never handed to the host (found by
+                        // fuzzing, where alpha = 4.7e281 made the host's series print).
+                        {"alpha above the range", 0.2, 0.05, 4.7195366083577527e281},
+                        {"alpha below the range", 0.2, 0.05, 1e-20}};
   for (const Case& c : cases) {
     EXPECT_TRUE(std::isnan(BetaParmBetaFromQ0AndAlpha(c.x1, 0.5, c.p1, 0.9, c.alpha))) << c.what;
     EXPECT_EQ(betaplan::fitSecondShape({c.x1, c.p1}, {0.5, 0.9}, c.alpha).newtonPasses, 0)
@@ -146,6 +159,52 @@ TEST(QuantileFitRefusal, SecondShapeIsNaNForAnUnusableStatementOrAlpha) {
 // Solutions beyond the safeguard's shape range (here shapes near 1e17) are not answered.
 TEST(QuantileFitRefusal, SolutionsBeyondTheShapeRangeGiveNaN) {
   EXPECT_TRUE(std::isnan(BetaParmFromQuantiles(0.5 - 1e-9, 0.5 + 1e-9, 0.05, 0.95)));
+}
+
+// Alpha from both statements, then beta from alpha: the pair honours both statements to 1%
+// of min(p, 1 - p), or alpha is NaN. The rows include statements whose solution lies beyond
+// 1e10 (Newton's answer 3.4e11 for x = 0.5 -+ 1e-6 was returned while the documented range
+// ended at 1e10) or below 1e-8, and pairs on which the second call's Newton beta missed the
+// second statement by up to 1.07% (found among 4.2M uniform random pairs).
+TEST(QuantileFitMend, TheTwoCallWorkflowHonoursBothStatements) {
+  struct Case {
+    const char* what;
+    double x1, x2, p1, p2;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"half-width 1e-6 about 0.5", 0.499999, 0.500001, 0.05, 0.95, true},
+      {"solution near 3e12", 0.7499998539687082, 0.7500001460313372, 0.25, 0.75, true},
+      {"tiny first shape, F from Beta(1e-10, 2)", 0.3, 0.7, 0.9999999999496028, 0.9999999999943325,
+       true},
+      {"near 1 with p near 1/2", 0.9999999999999966, 0.9999999999999859, 0.49999999999999756,
+       0.49999999999998601, true},
+      {"second call missed by 1.03%", 0.1712559519440727, 0.8964502826743056, 0.49884606077699617,
+       0.51200351446111525, true},
+      {"second call missed by 1.07%", 0.00036600856271275576, 0.99237181711523137,
+       0.4954264575125481, 0.53094615614950946, true},
+      {"second call missed by 1.02%", 0.14763151221485457, 0.97648412414486574, 0.50147307373397099,
+       0.50976002146496735, true},
+      {"second call missed by 1.3%", 0.99758961729096773, 0.79414362251850135, 0.99999999999999889,
+       0.0016279648037816506, true},
+      {"second call missed by 3.1%", 0.75225218973134678, 0.28071716195087709, 0.99999999999999978,
+       0.99930584425506264, false},
+  };
+  for (const Case& c : cases) {
+    const double alpha = BetaParmFromQuantiles(c.x1, c.x2, c.p1, c.p2);
+    if (std::isnan(alpha)) {
+      EXPECT_FALSE(c.answered) << c.what << ": a well-posed pair in range got NaN";
+      continue;
+    }
+    EXPECT_GE(alpha, 1e-18) << c.what;
+    EXPECT_LE(alpha, 1e13) << c.what;
+    const double beta = BetaParmBetaFromQ0AndAlpha(c.x1, c.x2, c.p1, c.p2, alpha);
+    ASSERT_FALSE(std::isnan(beta)) << c.what << ": alpha " << alpha << " has no beta";
+    EXPECT_GE(beta, 1e-18) << c.what;
+    EXPECT_LE(beta, 1e13) << c.what;
+    EXPECT_LE(honouringError(alpha, beta, c.x1, c.p1), 0.01) << c.what;
+    EXPECT_LE(honouringError(alpha, beta, c.x2, c.p2), 0.01) << c.what;
+  }
 }
 
 // The example of a J-shaped belief: the normal approximation starts from negative

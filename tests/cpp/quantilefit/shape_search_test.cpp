@@ -34,10 +34,13 @@ TEST(ShapeSearch, SecondShapeMatchesTheExactSolutionForEveryReferenceAlpha) {
 }
 
 TEST(ShapeSearch, SecondShapeOutsideTheRangeIsNaN) {
-  // F(0.5; 1e12, beta) stays near 0 unless beta is near 1e12, above the range; with
-  // alpha = 1e-12 and p = 0.5 the root lies near 1e-12, below it.
-  EXPECT_TRUE(std::isnan(betaplan::secondShapeByBracketing({0.5, 0.5}, 1e12)));
-  EXPECT_TRUE(std::isnan(betaplan::secondShapeByBracketing({0.5, 0.5}, 1e-12)));
+  // F(0.5; 1e15, beta) stays near 0 unless beta is near 1e15, above the range; with
+  // alpha = 1e-20 and p = 0.5 the root lies near 1e-20, below it. Just inside the range both
+  // are answered.
+  EXPECT_TRUE(std::isnan(betaplan::secondShapeByBracketing({0.5, 0.5}, 1e15)));
+  EXPECT_TRUE(std::isnan(betaplan::secondShapeByBracketing({0.5, 0.5}, 1e-20)));
+  EXPECT_NEAR(betaplan::secondShapeByBracketing({0.5, 0.5}, 5e12), 5e12, 1.0);
+  EXPECT_NEAR(betaplan::secondShapeByBracketing({0.5, 0.5}, 1e-17), 1e-17, 1e-25);
 }
 
 TEST(BracketedRoot, FindsTheSignChangeOfSmoothAndOfDiscontinuousFunctions) {

@@ -92,7 +92,10 @@ TEST(TwoQuantileNewton, NaNStateEndsTheIterationAtOnce) {
   for (const Case& c : cases) {
     const auto result = twoQuantileNewton(
         c.first, c.second, betaplan::normalApproximationStart(c.first, c.second), kCap);
-    EXPECT_EQ(result.outcome, NewtonOutcome::notFinite) << c.what;
+    // Equal quantiles give infinite start shapes: no pass is made from them.
+    EXPECT_TRUE(result.outcome == NewtonOutcome::notFinite ||
+                result.outcome == NewtonOutcome::tooLarge)
+        << c.what;
     EXPECT_LE(result.passes, 2) << c.what;
   }
 }
