@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 
 #include "posterior/beta_binomial_terms.h"
 #include "posterior/limits.h"
@@ -23,7 +24,19 @@ double columnErrorBound(int n) {
   return 4.0 * kFlushBelow + (n + 1.0) * DBL_MIN;
 }
 
+// A range of scaled terms can be used when some term survived and their sum is a finite
+// positive number.
+bool usableTerms(double sum, int first) {
+  return first >= 0 && sum > 0.0 && std::isfinite(sum);
+}
+
 }  // namespace
+
+void JointTable::refuse() {
+  joint_.clear();
+  outcome_.clear();
+  status_ = Status::invalid;
+}
 
 JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::invalid) {
   if (!validModel(model) || model.n > kMaxTableSize) {
@@ -42,6 +55,12 @@ JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::i
   int firstK = 0, lastK = 0;
   const double sumK = scaledBetaBinomial(n, model.prevalence.shape1, model.prevalence.shape2,
                                          probabilityK, mantissa, exponent, firstK, lastK);
+  // Shapes so extreme that no term survives the scaling (or none is finite) leave nothing to
+  // normalise: the table is refused rather than filled from an empty or NaN range.
+  if (!usableTerms(sumK, firstK)) {
+    refuse();
+    return;
+  }
   for (std::size_t k = 0; k < size; ++k) {
     probabilityK[k] /= sumK;
   }
@@ -64,6 +83,10 @@ JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::i
       const double sumZ =
           scaledBetaBinomial(n - k, model.specificity.shape2, model.specificity.shape1, scaledZ,
                              mantissaZ, exponentZ, firstZ, lastZ);
+      if (!usableTerms(sumY, firstY) || !usableTerms(sumZ, firstZ)) {
+        refuse();
+        return;
+      }
       // Linear convolution of the retained ranges: row[y + z] += Y[y] Z[z].
       const int tFirst = firstY + firstZ;
       const int tLast = lastY + lastZ;

@@ -22,7 +22,8 @@ namespace betaplan::posterior {
 
 class JointTable {
  public:
-  // Builds the table; status() is invalid for a bad model or n > kMaxTableSize.
+  // Builds the table; status() is invalid for a bad model, n > kMaxTableSize, or shapes so
+  // extreme that a beta-binomial factor has no representable term (the table is then empty).
   explicit JointTable(const StudyModel& model);
 
   int n() const { return n_; }
@@ -41,6 +42,7 @@ class JointTable {
   MixtureWeights weights(const StudyModel& model, int positives) const;
 
  private:
+  void refuse();
   std::size_t index(int k, int t) const {
     return static_cast<std::size_t>(t) * static_cast<std::size_t>(n_ + 1) +
            static_cast<std::size_t>(k);
