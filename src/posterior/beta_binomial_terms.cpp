@@ -23,6 +23,11 @@ int scaledLog2(Scaled value) {
   if (!(value.mantissa > 0.0)) {
     return INT_MIN / 2;
   }
+  if (!std::isfinite(value.mantissa)) {
+    // An infinite term dominates every other: callers see it as the largest and the sums as
+    // infinite, never as an overflowed exponent.
+    return INT_MAX / 2;
+  }
   return value.exponent + std::ilogb(value.mantissa);
 }
 
@@ -87,6 +92,18 @@ void betaBinomialTerms(int m, double alpha, double beta, std::vector<double>& ma
     const double ratio = numerator / denominator;
     if (ratio < kPlainRatioAbove && ratio > kPlainRatioBelow) {
       u *= ratio;
+    } else if (!std::isfinite(numerator) || !std::isfinite(denominator)) {
+      // A shape near the largest double makes a product overflow: the four factors are
+      // multiplied as mantissas with their binary exponents added.
+      int e1 = 0;
+      int e2 = 0;
+      int e3 = 0;
+      int e4 = 0;
+      const double fn = std::frexp(static_cast<double>(m - i), &e1) * std::frexp(alpha + i, &e2);
+      const double fd =
+          std::frexp(static_cast<double>(i + 1), &e3) * std::frexp(beta + (m - i - 1), &e4);
+      u *= fn / fd;
+      e += e1 + e2 - e3 - e4;
     } else {
       int en = 0;
       int ed = 0;

@@ -38,13 +38,6 @@ TEST(JointTable, ColumnSumsAreTheExactPredictiveDistribution) {
   ASSERT_FALSE(sets.empty());
   for (const auto& [key, entry] : sets) {
     const JointTable table(entry.first);
-    // Shapes at the largest double leave no representable beta-binomial term: the table is
-    // refused (it once read before its rows and crashed). Every other set must be right.
-    if (std::get<0>(key) == "extreme_dbl_max") {
-      EXPECT_EQ(table.status(), Status::invalid);
-      EXPECT_TRUE(table.outcomes().empty());
-      continue;
-    }
     ASSERT_EQ(table.status(), Status::converged) << std::get<0>(key);
     for (std::size_t t = 0; t < entry.second.size(); ++t) {
       const double want = entry.second[t];
