@@ -300,15 +300,6 @@ criterion_limit <- function(curve, criterion) {
 
 # ---- set-up shared by the planning functions ---------------------------------------------
 
-# The two shapes of a prior given as c(shape1, shape2) or as a fitted betaplan_prior.
-prior_shapes <- function(x, name) {
-  if (inherits(x, "betaplan_prior")) {
-    x <- c(x$shape1, x$shape2)
-  }
-  check_prior(x, name)
-  as.double(x)
-}
-
 check_unit_number <- function(x, name, upper_closed = FALSE) {
   what <- if (upper_closed) "a number in (0, 1]" else "a number strictly between 0 and 1"
   if (!is.numeric(x) || length(x) != 1L || is.na(x) ||
