@@ -138,15 +138,6 @@ max_posterior_size <- function() {
   .Call(C_posterior_max_n)
 }
 
-# The two shapes of a prior given as c(shape1, shape2) or as a fitted betaplan_prior.
-prior_shapes <- function(x, name) {
-  if (inherits(x, "betaplan_prior")) {
-    x <- c(x$shape1, x$shape2)
-  }
-  check_prior(x, name)
-  as.double(x)
-}
-
 # The native gateways of the posterior: weights of one study, its set at a content or of a
 # length, and values of the mixture (what: 0 density, 1 distribution, 2 quantile, 3 moments).
 native_posterior_weights <- function(n, positives, prior, sensitivity, specificity) {
