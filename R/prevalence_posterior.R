@@ -239,12 +239,6 @@ qposterior <- function(p, object, study = 1, lower.tail = TRUE) {
   keep_names(out, p)
 }
 
-check_flag <- function(x, name) {
-  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    stop_arg(name, "TRUE or FALSE")
-  }
-}
-
 keep_names <- function(out, x) {
   names(out) <- names(x)
   out
