@@ -144,17 +144,23 @@ test_that("results beyond the host's accuracy come with a warning", {
     expect_identical(any(grepl("1e13 or more", got$warnings)), case[[2]],
                      label = deparse1(case[[1]]))
   }
+  # The predictive library now keeps its accuracy at concentrated priors such as Beta(1e12,
+  # 1e12) (it summed to 1.013 before), so none of these warns ...
   flat <- c(1, 1)
   cases <- list(
-    list(quote(positives_predictive(10, flat, c(1e12, 1e12), flat)), TRUE),
-    list(quote(positives_predictive(10, flat, c(45, 5), c(95, 5))), FALSE),
-    list(quote(positives_predictive(100, c(3.3, 17.8), c(45, 5), c(95, 5))), FALSE)
+    quote(positives_predictive(10, flat, c(1e12, 1e12), flat)),
+    quote(positives_predictive(10, flat, c(45, 5), c(95, 5))),
+    quote(positives_predictive(100, c(3.3, 17.8), c(45, 5), c(95, 5)))
   )
   for (case in cases) {
-    got <- with_warnings(eval(case[[1]]))
-    expect_identical(any(grepl("add up to .*not to 1 within 1e-9", got$warnings)), case[[2]],
-                     label = deparse1(case[[1]]))
+    got <- with_warnings(eval(case))
+    expect_false(any(grepl("not to 1 within 1e-9", got$warnings)), label = deparse1(case))
+    expect_equal(sum(got$value$probability), 1, tolerance = 1e-9, label = deparse1(case))
   }
+  # ... and the check stays for any library answer that drifts: one that sums to 1.013 warns.
+  local_mocked_bindings(native_predictive = function(n, priors) rep(1.013 / (n + 1), n + 1))
+  got <- with_warnings(positives_predictive(10, flat, flat, flat))
+  expect_true(any(grepl("add up to 1.013.*not to 1 within 1e-9", got$warnings)))
 })
 
 test_that("long loops in the glue stop at a user interrupt", {
