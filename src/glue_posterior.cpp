@@ -6,6 +6,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -48,6 +49,15 @@ int statusCode(post::Status status) {
 
 const char* kNoMemory = "not enough memory for the posterior of this study";
 
+// A double vector of R holding `values`, made after the C++ objects of the call are gone:
+// an R allocation that fails jumps out of the call and must not skip their destructors.
+SEXP doubleVector(const std::vector<double>& values) {
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size())));
+  std::copy(values.begin(), values.end(), REAL(result));
+  UNPROTECT(1);
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -56,25 +66,21 @@ extern "C" {
  * a perfect test. NULL when the model is outside the domain. */
 SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, SEXP specificity) {
   bool noMemory = false;
-  SEXP result = R_NilValue;
-  {
-    post::StudyModel model{Rf_asInteger(n), shapes(prior), Rf_isNull(sensitivity) == TRUE,
-                           shapes(sensitivity), shapes(specificity)};
-    try {
-      const post::MixtureWeights w = post::mixtureWeights(model, Rf_asInteger(positives));
-      if (w.status != post::Status::invalid) {
-        result = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(w.weight.size())));
-        std::copy(w.weight.begin(), w.weight.end(), REAL(result));
-        UNPROTECT(1);
-      }
-    } catch (const std::bad_alloc&) {
-      noMemory = true;
-    }
+  bool valid = false;
+  std::vector<double> values;
+  try {
+    const post::StudyModel model{Rf_asInteger(n), shapes(prior), Rf_isNull(sensitivity) == TRUE,
+                                 shapes(sensitivity), shapes(specificity)};
+    post::MixtureWeights w = post::mixtureWeights(model, Rf_asInteger(positives));
+    valid = w.status != post::Status::invalid;
+    values.swap(w.weight);
+  } catch (const std::bad_alloc&) {
+    noMemory = true;
   }
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return result;
+  return valid ? doubleVector(values) : R_NilValue;
 }
 
 /* The highest-density set of the mixture with the given weights at `level` (a content, or a
@@ -82,76 +88,65 @@ SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, S
  * 0 converged, 1 cap reached, 2 invalid. */
 SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   bool noMemory = false;
-  SEXP result = R_NilValue;
-  {
-    try {
-      const post::BetaMixture m = mixtureOf(prior, weights);
-      const double target = Rf_asReal(level);
-      const post::DensitySet set = Rf_asLogical(byLength) == TRUE
-                                       ? post::bestSetOfLength(m, target)
-                                       : post::highestDensitySet(m, target);
-      const R_xlen_t size = 3 + 2 * static_cast<R_xlen_t>(set.pieces.size());
-      result = PROTECT(Rf_allocVector(REALSXP, size));
-      double* out = REAL(result);
-      out[0] = set.length;
-      out[1] = set.content;
-      out[2] = statusCode(set.status);
-      for (std::size_t i = 0; i < set.pieces.size(); ++i) {
-        out[3 + 2 * i] = set.pieces[i].lower;
-        out[4 + 2 * i] = set.pieces[i].upper;
-      }
-      UNPROTECT(1);
-    } catch (const std::bad_alloc&) {
-      noMemory = true;
+  std::vector<double> values;
+  try {
+    const post::BetaMixture m = mixtureOf(prior, weights);
+    const double target = Rf_asReal(level);
+    const post::DensitySet set = Rf_asLogical(byLength) == TRUE
+                                     ? post::bestSetOfLength(m, target)
+                                     : post::highestDensitySet(m, target);
+    values = {set.length, set.content, static_cast<double>(statusCode(set.status))};
+    for (const auto& piece : set.pieces) {
+      values.push_back(piece.lower);
+      values.push_back(piece.upper);
     }
+  } catch (const std::bad_alloc&) {
+    noMemory = true;
   }
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return result;
+  return doubleVector(values);
 }
 
 /* Values of the mixture at each element of x: what = 0 density, 1 distribution function,
  * 2 quantile, 3 c(mean, sd) (x ignored). NA in x gives NA. */
 SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail) {
   bool noMemory = false;
-  SEXP result = R_NilValue;
-  {
-    try {
-      const post::BetaMixture m = mixtureOf(prior, weights);
-      const int kind = Rf_asInteger(what);
-      const bool lower = Rf_asLogical(lowerTail) != FALSE;
-      if (kind == 3) {
-        result = PROTECT(Rf_allocVector(REALSXP, 2));
-        REAL(result)[0] = m.mean();
-        REAL(result)[1] = m.sd();
-        UNPROTECT(1);
-      } else if (TYPEOF(x) == REALSXP) {
-        const R_xlen_t count = XLENGTH(x);
-        result = PROTECT(Rf_allocVector(REALSXP, count));
-        const double* in = REAL(x);
-        double* out = REAL(result);
-        for (R_xlen_t i = 0; i < count; ++i) {
-          if (ISNA(in[i])) {
-            out[i] = NA_REAL;
-          } else if (kind == 0) {
-            out[i] = m.density(in[i]);
-          } else if (kind == 1) {
-            out[i] = m.cdf(in[i], lower);
-          } else {
-            out[i] = m.quantile(in[i], lower);
-          }
+  bool valid = false;
+  std::vector<double> values;
+  try {
+    const post::BetaMixture m = mixtureOf(prior, weights);
+    const int kind = Rf_asInteger(what);
+    const bool lower = Rf_asLogical(lowerTail) != FALSE;
+    if (kind == 3) {
+      values = {m.mean(), m.sd()};
+      valid = true;
+    } else if (TYPEOF(x) == REALSXP) {
+      const R_xlen_t count = XLENGTH(x);
+      const double* in = REAL(x);
+      values.resize(static_cast<std::size_t>(count));
+      for (R_xlen_t i = 0; i < count; ++i) {
+        double& out = values[static_cast<std::size_t>(i)];
+        if (ISNA(in[i])) {
+          out = NA_REAL;
+        } else if (kind == 0) {
+          out = m.density(in[i]);
+        } else if (kind == 1) {
+          out = m.cdf(in[i], lower);
+        } else {
+          out = m.quantile(in[i], lower);
         }
-        UNPROTECT(1);
       }
-    } catch (const std::bad_alloc&) {
-      noMemory = true;
+      valid = true;
     }
+  } catch (const std::bad_alloc&) {
+    noMemory = true;
   }
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return result;
+  return valid ? doubleVector(values) : R_NilValue;
 }
 
 /* The largest study the posterior accepts. */
