@@ -58,3 +58,20 @@ allowing_inaccuracy <- function(expr) {
     if (grepl("add up to", conditionMessage(w))) invokeRestart("muffleWarning")
   })
 }
+
+# Each case is list(call, at): the glue's interrupt probe raises a simulated user interrupt at
+# its check number `at`, and the call must end by that interrupt, not finish. The probe is
+# switched off afterwards.
+expect_interrupted_at <- function(cases) {
+  env <- parent.frame()
+  probe <- get("C_interrupt_probe", envir = asNamespace("betaplan"))
+  on.exit(.Call(probe, -1), add = TRUE)
+  for (case in cases) {
+    .Call(probe, case[[2]])
+    outcome <- tryCatch({
+      eval(case[[1]], env)
+      "finished"
+    }, interrupt = function(e) "interrupted")
+    expect_identical(outcome, "interrupted", label = deparse1(case[[1]]))
+  }
+}

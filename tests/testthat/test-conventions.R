@@ -166,21 +166,12 @@ test_that("results beyond the host's accuracy come with a warning", {
 test_that("long loops in the glue stop at a user interrupt", {
   # The glue's test hook raises SIGINT at its interrupt check before the given element; the
   # interrupt must reach R as an interrupt condition and leave the package usable.
-  probe <- get("C_interrupt_probe", envir = asNamespace("betaplan"))
   cases <- list(
     list(quote(hpd_beta(rep(3, 2000), 5)), 600),
     list(quote(hpd_beta(rep(0.5, 2000), 0.7, engine = "logdensity")), 300),
     list(quote(beta_quantile(rep(0.3, 5000), 2, 3)), 2048)
   )
-  for (case in cases) {
-    .Call(probe, case[[2]])
-    outcome <- tryCatch({
-      eval(case[[1]])
-      "finished"
-    }, interrupt = function(e) "interrupted")
-    expect_identical(outcome, "interrupted", label = deparse1(case[[1]]))
-  }
-  .Call(probe, -1)
+  expect_interrupted_at(cases)
   expect_identical(nrow(hpd_beta(rep(3, 2000), 5)), 2000L)
 })
 

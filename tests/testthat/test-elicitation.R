@@ -224,22 +224,13 @@ test_that("the glue routines refuse malformed arguments instead of reading past 
 })
 
 test_that("long batches of fits stop at a user interrupt", {
-  probe <- get("C_interrupt_probe", envir = asNamespace("betaplan"))
   cases <- list(
     list(quote(beta_from_mode(rep(0.1, 600), 0.3, 0.95)), 300),
     list(quote(beta_from_mean(rep(0.1, 600), 0.3, 0.95)), 512),
     list(quote(beta_fit_quantiles(rep(c(0.05, 0.3), 300), rep(c(0.05, 0.95), 300),
                                   expert = rep(1:300, each = 2))), 256)
   )
-  for (case in cases) {
-    .Call(probe, case[[2]])
-    outcome <- tryCatch({
-      eval(case[[1]])
-      "finished"
-    }, interrupt = function(e) "interrupted")
-    expect_identical(outcome, "interrupted", label = deparse1(case[[1]]))
-  }
-  .Call(probe, -1)
+  expect_interrupted_at(cases)
   expect_identical(nrow(beta_from_mode(rep(0.1, 600), 0.3, 0.95)), 600L)
 })
 
