@@ -32,7 +32,7 @@
 }
 
 # Highest-density sets of the recycled pairs through one engine's entry point, answered by
-# the package's glue pair by pair (see src/glue_interval.cpp): the betaplan_hpd data frame,
+# the package's glue pair by pair (see src/glue/glue_interval.cpp): the betaplan_hpd data frame,
 # with an attribute `problems` counting invalid values, searches that did not converge, pairs
 # with shapes too large for full accuracy, and whether the lengths were not multiples.
 native_hpd <- function(engine, by, shape1, shape2, level, tol) {

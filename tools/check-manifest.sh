@@ -16,8 +16,7 @@ listed_files() {
 }
 
 for folder in $manifest_folders; do
-  dir=src
-  [ "$folder" = "." ] || dir="src/$folder"
+  dir="src/$folder"
   if [ ! -f "$dir/sources" ]; then
     echo "!! $dir/sources is missing (the manifest names $folder)"
     status=1

@@ -2,7 +2,9 @@
  * in posterior/ knows nothing of R; this file converts, and turns a failure to allocate into
  * an R error only after every C++ object of the call has been destroyed. The R functions
  * check every argument before calling; this file checks only what it needs not to crash. */
+#ifndef R_NO_REMAP
 #define R_NO_REMAP
+#endif
 #include <R.h>
 #include <Rinternals.h>
 

@@ -12,6 +12,9 @@
 // content of a searched set from their own one-value output rule, so the R layer cannot
 // drift from them. No C++ object with a destructor is alive while R may jump out of this
 // routine (an interrupt or an error): every buffer is an R vector.
+#ifndef R_NO_REMAP
+#define R_NO_REMAP
+#endif
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
@@ -86,7 +89,7 @@ void measureSet(PairClass pairClass, double a, double b, Ends ends, double* leng
 }
 
 SEXP column(SEXP list, int index, SEXPTYPE type, R_xlen_t n) {
-  SEXP v = allocVector(type, n);
+  SEXP v = Rf_allocVector(type, n);
   SET_VECTOR_ELT(list, index, v);
   return v;
 }
@@ -99,7 +102,7 @@ static R_xlen_t interruptProbe = -1;
 
 extern "C" SEXP C_interrupt_probe(SEXP at) {
   if (TYPEOF(at) != REALSXP || XLENGTH(at) != 1)
-    error("`at` must be a single number");
+    Rf_error("`at` must be a single number");
   interruptProbe = static_cast<R_xlen_t>(REAL(at)[0]);
   return R_NilValue;
 }
@@ -117,23 +120,23 @@ extern "C" void betaplan_check_interrupt(R_xlen_t done) {
 extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEXP lengthMode,
                            SEXP tolerance, SEXP by, SEXP engine) {
   if (TYPEOF(entry) != EXTPTRSXP || R_ExternalPtrAddrFn(entry) == NULL)
-    error("`entry` must be the address of an interval entry point");
+    Rf_error("`entry` must be the address of an interval entry point");
   if (TYPEOF(shape1) != REALSXP || TYPEOF(shape2) != REALSXP || TYPEOF(level) != REALSXP)
-    error("`shape1`, `shape2` and `level` must be double vectors");
+    Rf_error("`shape1`, `shape2` and `level` must be double vectors");
   if (TYPEOF(lengthMode) != LGLSXP || XLENGTH(lengthMode) != 1 ||
       LOGICAL(lengthMode)[0] == NA_LOGICAL)
-    error("`lengthMode` must be TRUE or FALSE");
+    Rf_error("`lengthMode` must be TRUE or FALSE");
   if (TYPEOF(tolerance) != REALSXP || XLENGTH(tolerance) != 1)
-    error("`tolerance` must be a single double");
+    Rf_error("`tolerance` must be a single double");
   if (TYPEOF(by) != STRSXP || XLENGTH(by) != 1)
-    error("`by` must be a single string");
+    Rf_error("`by` must be a single string");
   if (TYPEOF(engine) != STRSXP || XLENGTH(engine) != 1)
-    error("`engine` must be a single string");
+    Rf_error("`engine` must be a single string");
   const IntervalEntry search = reinterpret_cast<IntervalEntry>(R_ExternalPtrAddrFn(entry));
   const R_xlen_t na = XLENGTH(shape1), nb = XLENGTH(shape2), nl = XLENGTH(level);
   const R_xlen_t n = (na == 0 || nb == 0 || nl == 0) ? 0 : std::max(na, std::max(nb, nl));
   if (n > INT_MAX)
-    error("at most %d pairs in one call", INT_MAX);
+    Rf_error("at most %d pairs in one call", INT_MAX);
   const int mode = LOGICAL(lengthMode)[0] ? 1 : 0;
   const double tol = REAL(tolerance)[0];
   const double* a = REAL(shape1);
@@ -143,11 +146,11 @@ extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEX
   static const char* names[] = {"shape1", "shape2", "class",  "level",  "by",
                                 "lower",  "upper",  "pieces", "length", "content"};
   const int columns = sizeof(names) / sizeof(names[0]);
-  SEXP out = PROTECT(allocVector(VECSXP, columns));
-  SEXP outNames = PROTECT(allocVector(STRSXP, columns));
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, columns));
+  SEXP outNames = PROTECT(Rf_allocVector(STRSXP, columns));
   for (int k = 0; k < columns; ++k)
-    SET_STRING_ELT(outNames, k, mkChar(names[k]));
-  setAttrib(out, R_NamesSymbol, outNames);
+    SET_STRING_ELT(outNames, k, Rf_mkChar(names[k]));
+  Rf_setAttrib(out, R_NamesSymbol, outNames);
   double* oa = REAL(column(out, 0, REALSXP, n));
   double* ob = REAL(column(out, 1, REALSXP, n));
   SEXP oclass = column(out, 2, STRSXP, n);
@@ -159,9 +162,9 @@ extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEX
   double* olength = REAL(column(out, 8, REALSXP, n));
   double* ocontent = REAL(column(out, 9, REALSXP, n));
   SEXP byChar = STRING_ELT(by, 0);
-  SEXP classChars = PROTECT(allocVector(STRSXP, 5));
+  SEXP classChars = PROTECT(Rf_allocVector(STRSXP, 5));
   for (int k = 0; k < 5; ++k)
-    SET_STRING_ELT(classChars, k, mkChar(className(static_cast<PairClass>(k))));
+    SET_STRING_ELT(classChars, k, Rf_mkChar(className(static_cast<PairClass>(k))));
 
   int problems[kProblemCount] = {0, 0, 0, 0};
   if (n > 0 && (n % na != 0 || n % nb != 0 || n % nl != 0))
@@ -206,20 +209,20 @@ extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEX
     measureSet(pairClass, ai, bi, Ends{ends[0], ends[1]}, &olength[i], &ocontent[i]);
   }
 
-  SEXP rowNames = PROTECT(allocVector(INTSXP, 2));
+  SEXP rowNames = PROTECT(Rf_allocVector(INTSXP, 2));
   INTEGER(rowNames)[0] = NA_INTEGER;
   INTEGER(rowNames)[1] = -static_cast<int>(n);
-  setAttrib(out, R_RowNamesSymbol, rowNames);
-  SEXP resultClass = PROTECT(allocVector(STRSXP, 2));
-  SET_STRING_ELT(resultClass, 0, mkChar("betaplan_hpd"));
-  SET_STRING_ELT(resultClass, 1, mkChar("data.frame"));
-  classgets(out, resultClass);
-  setAttrib(out, install("engine"), engine);
-  setAttrib(out, install("tol"), tolerance);
-  SEXP counts = PROTECT(allocVector(INTSXP, kProblemCount));
+  Rf_setAttrib(out, R_RowNamesSymbol, rowNames);
+  SEXP resultClass = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(resultClass, 0, Rf_mkChar("betaplan_hpd"));
+  SET_STRING_ELT(resultClass, 1, Rf_mkChar("data.frame"));
+  Rf_classgets(out, resultClass);
+  Rf_setAttrib(out, Rf_install("engine"), engine);
+  Rf_setAttrib(out, Rf_install("tol"), tolerance);
+  SEXP counts = PROTECT(Rf_allocVector(INTSXP, kProblemCount));
   for (int k = 0; k < kProblemCount; ++k)
     INTEGER(counts)[k] = problems[k];
-  setAttrib(out, install("problems"), counts);
+  Rf_setAttrib(out, Rf_install("problems"), counts);
   UNPROTECT(6);
   return out;
 }

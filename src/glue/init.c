@@ -1,15 +1,13 @@
 /* Registration of the package's own routines in betaplan.so. */
+#ifndef R_NO_REMAP
+#define R_NO_REMAP
+#endif
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
 #include "glue.h"
-#include "glue_elicitation.h"
-
-/* Sample-size planning (glue_planning.cpp). */
-SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want);
-SEXP C_planning_max_n(SEXP perfect);
 
 static const R_CallMethodDef callEntries[] = {
     {"C_first_shape", (DL_FUNC)&C_first_shape, 5},

@@ -7,6 +7,9 @@
 // which the tests can trigger), at points where no C++ object is alive in
 // this frame (the fits' own scratch lives and dies inside each call), so the long jump of an
 // interrupt skips no destructor.
+#ifndef R_NO_REMAP
+#define R_NO_REMAP
+#endif
 #include <R.h>
 #include <Rinternals.h>
 
@@ -15,7 +18,6 @@
 #include "elicitation/concentration_fit.h"
 #include "elicitation/least_squares_fit.h"
 #include "glue.h"
-#include "glue_elicitation.h"
 
 namespace {
 

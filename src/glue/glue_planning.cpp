@@ -7,6 +7,9 @@
 // over the C++ objects of the evaluation: it is seen as a failed check, the evaluation is
 // destroyed as the function returns normally to its caller, and only then is the R error
 // raised.
+#ifndef R_NO_REMAP
+#define R_NO_REMAP
+#endif
 #include <R.h>
 #include <Rinternals.h>
 

@@ -6,6 +6,9 @@
  * equally long double vectors. The R side recycles the arguments and removes NA elements;
  * this file checks the types and lengths it needs not to crash, and stops with an error that
  * names the argument otherwise. */
+#ifndef R_NO_REMAP
+#define R_NO_REMAP
+#endif
 #include "glue.h"
 
 #include <R.h>
@@ -24,7 +27,7 @@ typedef double (*QuantileFn)(double, double, double);
 
 static DL_FUNC checked_address(SEXP address) {
   if (TYPEOF(address) != EXTPTRSXP || R_ExternalPtrAddrFn(address) == NULL)
-    error("`address` must be the address of a native function");
+    Rf_error("`address` must be the address of a native function");
   return R_ExternalPtrAddrFn(address);
 }
 
@@ -33,7 +36,7 @@ static R_xlen_t checked_doubles(int count, SEXP* args, const double** x) {
   const R_xlen_t n = XLENGTH(args[0]);
   for (int k = 0; k < count; ++k) {
     if (TYPEOF(args[k]) != REALSXP || XLENGTH(args[k]) != n)
-      error("argument %d must be a double vector of the length of the first", k + 1);
+      Rf_error("argument %d must be a double vector of the length of the first", k + 1);
     x[k] = REAL(args[k]);
   }
   return n;
@@ -48,7 +51,7 @@ SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEX
   SEXP args[] = {quantile1, quantile2, prob1, prob2};
   const double* x[4];
   const R_xlen_t n = checked_doubles(4, args, x);
-  SEXP result = PROTECT(allocVector(REALSXP, n));
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
   double* out = REAL(result);
   for (R_xlen_t i = 0; i < n; ++i) {
     INTERRUPT_BETWEEN_BLOCKS(i);
@@ -64,7 +67,7 @@ SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SE
   SEXP args[] = {quantile1, quantile2, prob1, prob2, alpha};
   const double* x[5];
   const R_xlen_t n = checked_doubles(5, args, x);
-  SEXP result = PROTECT(allocVector(REALSXP, n));
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
   double* out = REAL(result);
   for (R_xlen_t i = 0; i < n; ++i) {
     INTERRUPT_BETWEEN_BLOCKS(i);
@@ -87,11 +90,11 @@ SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta, SEXP
   const double* x[3];
   const R_xlen_t n = checked_doubles(3, args, x);
   if (TYPEOF(lowerTail) != LGLSXP || XLENGTH(lowerTail) != 1 || LOGICAL(lowerTail)[0] == NA_LOGICAL)
-    error("`lowerTail` must be TRUE or FALSE");
+    Rf_error("`lowerTail` must be TRUE or FALSE");
   if (TYPEOF(logP) != LGLSXP || XLENGTH(logP) != 1 || LOGICAL(logP)[0] == NA_LOGICAL)
-    error("`logP` must be TRUE or FALSE");
+    Rf_error("`logP` must be TRUE or FALSE");
   const int lower = LOGICAL(lowerTail)[0], logScale = LOGICAL(logP)[0];
-  SEXP result = PROTECT(allocVector(REALSXP, n));
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
   double* out = REAL(result);
   for (R_xlen_t i = 0; i < n; ++i) {
     INTERRUPT_BETWEEN_BLOCKS(i);
@@ -112,5 +115,5 @@ SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP beta, SEXP
 
 /* The largest sample size vantrel.so computes, as its public header states it. */
 SEXP C_max_sample_size(void) {
-  return ScalarInteger(VANTREL_MAX_SAMPLE_SIZE);
+  return Rf_ScalarInteger(VANTREL_MAX_SAMPLE_SIZE);
 }

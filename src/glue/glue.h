@@ -1,5 +1,5 @@
-/* The package's own .Call routines (betaplan.so): glue between R and the exports of the
- * numerical libraries. */
+/* The package's own .Call routines (betaplan.so), registered in init.c: glue between R and
+ * the numerical code, the one home of their prototypes. */
 #ifndef BETAPLAN_GLUE_H
 #define BETAPLAN_GLUE_H
 
@@ -31,6 +31,15 @@ SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity,
 SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength);
 SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail);
 SEXP C_posterior_max_n(void);
+
+/* Sample-size planning (glue_planning.cpp). */
+SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want);
+SEXP C_planning_max_n(SEXP perfect);
+
+/* Elicitation fits (glue_elicitation.cpp). */
+SEXP C_fit_mode_quantile(SEXP mode, SEXP x, SEXP p);
+SEXP C_fit_mean_quantile(SEXP mean, SEXP x, SEXP p);
+SEXP C_fit_quantile_statements(SEXP x, SEXP p, SEXP sizes);
 
 #ifdef __cplusplus
 }
