@@ -28,6 +28,7 @@
 #include "common/interval_types.h"
 #include "common/pair_results.h"
 #include "glue.h"
+#include "host/limits.h"
 #include "host/rmath_host.h"
 
 namespace {
@@ -38,9 +39,7 @@ using betaplan::PairClass;
 using IntervalEntry = void (*)(const int*, double*, const int*, const double*, const double*,
                                const double*, const int*, double*);
 
-// Shapes from here on are beyond what the host's Beta functions answer to full accuracy (the
-// relative half-width of Beta(s, 2s)'s 95% set is 8e-8 off at s = 1e13, 1e-6 at 1e14).
-constexpr double kAccurateShapeLimit = 1e13;
+using betaplan::host::kAccurateShapeLimit;
 
 // Pairs between two checks for a user interrupt: about 5 ms of the slowest searches.
 constexpr R_xlen_t kPairsPerInterruptCheck = 256;

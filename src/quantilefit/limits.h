@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "host/limits.h"
+
 namespace betaplan::quantilefit {
 
 // Passes allowed to each Newton iteration (two shapes, or the second shape alone). On 400,000
@@ -30,11 +32,10 @@ constexpr double kHonourUlps = 2.0;
 // whose solution has a shape outside gets kNoAnswer. Below about 1.5e-19 a shape's
 // distribution function is 1 (or 0) in doubles at every x, since x^shape rounds to 1 even at
 // the smallest subnormal x, so no double statement can tell such shapes apart: 1e-18 leaves
-// a margin. Above 1e13 the host's distribution function starts to lose digits: its lower
-// tail and its upper tail at the mirrored point agree to 2e-10 up to 1e13 but drift apart to
-// 1.7e-9 at 1e15 and 9e-9 at 1e16, where its series also start to print accuracy warnings.
+// a margin. Above host::kAccurateShapeLimit the host's distribution function starts to lose
+// digits.
 constexpr double kMinShape = 1e-18;
-constexpr double kMaxShape = 1e13;
+constexpr double kMaxShape = host::kAccurateShapeLimit;
 
 // Smallest quantile or probability a statement may state: the smallest normal double divided
 // by kMinShape, so that a shape in the range times x stays a normal double. Below it the
