@@ -12,11 +12,20 @@
 #'
 #' Graphical arguments in `...` are passed to [graphics::plot()] for each panel and take
 #' precedence over the method's own choices, so that `main`, `xlab`, `ylab`, `xlim` and `ylim`
-#' can be set; a `main` with one element per panel gives each panel its own title.
+#' can be set; a `main` with one element per panel gives each panel its own title. The x
+#' axis is labelled "proportion" unless `xlab` names it ("prevalence", say).
+#'
+#' `col`, `lwd` and `lty` restyle the figure's roles and leave the others as they are: a
+#' single unnamed colour recolours the shaded set; named elements recolour the roles they
+#' name, `col = c(set = , density = , cut = )` (the shaded set, the density curve and the
+#' dashed line at the density the set is cut at); `lwd` and `lty` apply to the roles
+#' `density` and `cut` in the same way. Where the density is unbounded (a shape below 1) the
+#' curve runs off the top of the frame, and an arrow marked "off scale" shows where.
 #'
 #' @param x A `betaplan_hpd` object from [hpd_beta()].
 #' @param which Rows to draw, all by default.
-#' @param col Fill colour of the shaded set.
+#' @param col Colours of the roles: one colour for the shaded set, or colours named `set`,
+#'   `density` and `cut`.
 #' @param per_page Largest number of panels on one page.
 #' @param ask Whether to ask before a new page; by default on an interactive device when
 #'   there is more than one page.
@@ -27,37 +36,30 @@
 #' @examples
 #' sets <- hpd_beta(c(13, 0.5), c(69, 0.7), level = 0.9)
 #' plot(sets)
-#' plot(sets[1, ], main = "Posterior of the prevalence", xlim = c(0, 0.4))
-plot.betaplan_hpd <- function(x, which = seq_len(nrow(x)), col = "#6BAED6", per_page = 12L,
+#' plot(sets[1, ], main = "Posterior of the prevalence", xlab = "prevalence",
+#'      xlim = c(0, 0.4))
+#' plot(sets, col = c(set = "orange", cut = "red"))
+plot.betaplan_hpd <- function(x, which = seq_len(nrow(x)), col = NULL, per_page = 12L,
                               ask = NULL, ...) {
   if (!is.numeric(which) || !all(which %in% seq_len(nrow(x)))) {
     stop_arg("which", sprintf("row numbers between 1 and %d", nrow(x)))
   }
-  if (!is.numeric(per_page) || length(per_page) != 1L || is.na(per_page) || per_page < 1) {
-    stop_arg("per_page", "a single number of panels, at least 1")
-  }
-  k <- length(which)
-  if (k == 0L) {
-    return(invisible(x))
-  }
-  per_page <- min(as.integer(per_page), k)
-  pages <- ceiling(k / per_page)
-  ask <- ask %||% (pages > 1L && grDevices::dev.interactive())
-  layout <- if (per_page <= 3L) c(1L, per_page) else rev(grDevices::n2mfrow(per_page))
-  old <- graphics::par(mfrow = layout, mar = c(4.1, 4.1, 4.1, 1.1))
-  on.exit(graphics::par(old), add = TRUE)
-  if (ask) {
-    old_ask <- grDevices::devAskNewPage(TRUE)
-    on.exit(grDevices::devAskNewPage(old_ask), add = TRUE)
-  }
   dots <- list(...)
-  for (j in seq_along(which)) {
+  style <- figure_styles(col, dots, hpd_style)
+  dots <- without_roles(dots)
+  k <- length(which)
+  draw_pages(k, per_page, ask, function(j) {
     panel_dots <- dots
     if (length(dots$main) == k) panel_dots$main <- dots$main[[j]]
-    plot_hpd_panel(x[which[[j]], , drop = FALSE], col = col, dots = panel_dots)
-  }
+    plot_hpd_panel(x[which[[j]], , drop = FALSE], style, panel_dots)
+  })
   invisible(x)
 }
+
+# The roles of a highest-density figure and their default styles.
+hpd_style <- list(col = list(set = "#6BAED6", density = "black", cut = "grey35"),
+                  lwd = list(density = 2, cut = 1),
+                  lty = list(density = "solid", cut = "dashed"))
 
 # The density at which a set is cut. The ends of a computed set have equal density, up to
 # the tolerance; but an end can sit at the nearest double to an end that lies closer to 0 or
@@ -77,8 +79,8 @@ cut_density <- function(row) {
 
 # The set in a few words, short enough for a panel's subtitle.
 panel_label <- function(row) {
-  num <- function(v) format(signif(v, 3))
-  union <- if (isTRUE(l10n_info()$`UTF-8`)) " \u222a " else " and "
+  num <- function(v) plain_num(v, 3)
+  union <- set_union()
   set <- if (row$class == "U-shaped") {
     sprintf("[0, %s]%s[%s, 1]", num(row$lower), union, num(row$upper))
   } else {
@@ -112,7 +114,7 @@ set_pieces <- function(row) {
   }
 }
 
-plot_hpd_panel <- function(row, col, dots) {
+plot_hpd_panel <- function(row, style, dots) {
   a <- row$shape1
   b <- row$shape2
   title <- beta_label(a, b)
@@ -148,10 +150,13 @@ plot_hpd_panel <- function(row, col, dots) {
   for (p in set_pieces(row)) {
     xs <- seq(p[1L], p[2L], length.out = 400L)
     ys <- pmin(stats::dbeta(xs, a, b), cap)
-    graphics::polygon(c(p[1L], xs, p[2L]), c(0, ys, 0), col = col, border = NA)
+    graphics::polygon(c(p[1L], xs, p[2L]), c(0, ys, 0), col = style$col$set, border = NA)
   }
-  graphics::lines(grid, pmin(density, cap), lwd = 2)
-  graphics::abline(h = threshold, lty = 2, col = "grey35")
+  graphics::lines(grid, pmin(density, cap), lwd = style$lwd$density, lty = style$lty$density,
+                  col = style$col$density)
+  graphics::abline(h = threshold, lty = style$lty$cut, lwd = style$lwd$cut,
+                   col = style$col$cut)
+  mark_off_scale(grid, density, col = style$col$density)
   graphics::mtext(panel_label(row), side = 3, line = 0.25, cex = 0.8)
   invisible()
 }

@@ -2,20 +2,16 @@
 
 #' @export
 format.betaplan_hpd <- function(x, digits = 4, ...) {
-  num <- function(v) vapply(v, function(u) format(signif(u, digits)), "")
-  union <- if (isTRUE(l10n_info()$`UTF-8`)) " \u222a " else " and "
-  # Ends are shown with as many more digits as it takes to tell them apart.
-  ends <- mapply(function(l, u) {
-    d <- digits
-    while (d < 15L && !is.na(l) && format(signif(l, d)) == format(signif(u, d))) d <- d + 1L
-    c(format(signif(l, d)), format(signif(u, d)))
-  }, x$lower, x$upper)
-  ends <- matrix(as.character(unlist(ends)), nrow = 2L)
+  num <- function(v) plain_num(v, digits)
+  union <- set_union()
+  ends <- vapply(seq_len(nrow(x)), function(i) format_ends(x$lower[[i]], x$upper[[i]], digits),
+                 character(2))
+  ends <- matrix(ends, nrow = 2L)
   lower <- ends[1L, ]
   upper <- ends[2L, ]
   level <- num(x$level)
   set <- ifelse(x$class %in% "U-shaped",
-                sprintf("[0, %s]%s[%s, 1] (two pieces)", lower, union, upper),
+                sprintf("[0, %s]%s[%s, 1] (%s)", lower, union, upper, count_pieces(2L)),
                 sprintf("[%s, %s]", lower, upper))
   what <- ifelse(x$class %in% "U-shaped", "set", "interval")
   text <- ifelse(
@@ -72,3 +68,61 @@ beta_label <- function(shape1, shape2, digits = 4) {
 }
 
 `%||%` <- function(x, y) if (is.null(x)) y else x
+
+# ---- numbers and sets in printed sentences, shared by every print method ---------------------
+
+# Numbers for a sentence: `digits` significant digits, written plainly ("0.0000127", not
+# "1.27e-05") down to 1e-6, and in scientific notation below, where plain digits no longer
+# read well.
+plain_num <- function(v, digits = 4) {
+  vapply(v, function(u) {
+    if (is.na(u)) return(if (is.nan(u)) "NaN" else "NA")
+    format(signif(u, digits), scientific = u != 0 && abs(u) < 1e-6, digits = 15L)
+  }, "")
+}
+
+# The ends of an interval, with as many more digits than `digits` as it takes to tell them
+# apart (up to 15), so that [0.999995, 1] does not read as the point [1, 1].
+format_ends <- function(lower, upper, digits = 4) {
+  d <- ends_digits(lower, upper, digits)
+  c(plain_num(lower, d), plain_num(upper, d))
+}
+
+ends_digits <- function(lower, upper, digits) {
+  d <- digits
+  while (d < 15L && !is.na(lower) && !is.na(upper) && lower != upper &&
+         signif(lower, d) == signif(upper, d)) {
+    d <- d + 1L
+  }
+  d
+}
+
+# The pieces of a set (a two-column matrix) as "[a, b] U [c, d]". A piece that takes more
+# than two extra digits to tell its ends apart is a sliver (the spike of a posterior at 1, a
+# few millionths wide) and is written by its width, "[1 - 4.75e-06, 1]"; a piece whose ends
+# are equal is the point "{a}".
+describe_set <- function(pieces, digits = 4) {
+  text <- vapply(seq_len(nrow(pieces)), function(i) {
+    lower <- pieces[i, 1L]
+    upper <- pieces[i, 2L]
+    if (!is.na(lower) && identical(lower, upper)) {
+      return(sprintf("{%s}", plain_num(lower, digits)))
+    }
+    if (ends_digits(lower, upper, digits) > digits + 2L) {
+      return(sprintf("[%s - %s, %s]", plain_num(upper, digits),
+                     format(signif(upper - lower, 3L)), plain_num(upper, digits)))
+    }
+    ends <- format_ends(lower, upper, digits)
+    sprintf("[%s, %s]", ends[[1L]], ends[[2L]])
+  }, "")
+  paste(text, collapse = set_union())
+}
+
+set_union <- function() {
+  if (isTRUE(l10n_info()$`UTF-8`)) " \u222a " else " and "
+}
+
+# "(2 pieces)": sets are counted in numerals everywhere.
+count_pieces <- function(k) {
+  sprintf("%d piece%s", as.integer(k), if (k == 1L) "" else "s")
+}

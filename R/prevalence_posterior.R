@@ -275,12 +275,6 @@ posterior_set <- function(object, study = 1, level = attr(object, "level"),
   structure(as.data.frame(set$pieces), length = set$length, content = set$content)
 }
 
-describe_set <- function(pieces, digits) {
-  num <- function(v) vapply(v, function(u) format(signif(u, digits)), "")
-  union <- if (isTRUE(l10n_info()$`UTF-8`)) " \u222a " else " and "
-  paste(sprintf("[%s, %s]", num(pieces[, 1L]), num(pieces[, 2L])), collapse = union)
-}
-
 describe_prior <- function(p) {
   sprintf("Beta(%s, %s)", format(signif(p[1L], 4)), format(signif(p[2L], 4)))
 }
@@ -292,23 +286,17 @@ print.betaplan_posterior <- function(x, digits = 4, ...) {
   if (is.null(priors) || is.null(sets)) {
     return(NextMethod())
   }
-  test <- if (is.null(priors$sensitivity)) {
-    "perfect test"
-  } else {
-    sprintf("sensitivity ~ %s, specificity ~ %s", describe_prior(priors$sensitivity),
-            describe_prior(priors$specificity))
-  }
-  cat(sprintf("Posterior prevalence, prior %s, %s\n", describe_prior(priors$prevalence), test))
+  cat(sprintf("Posterior prevalence, %s\n", describe_posterior_priors(priors)))
   level <- format(100 * attr(x, "level"))
   for (i in seq_len(nrow(x))) {
     if (is.null(sets[[i]])) {
       cat(sprintf("  %s positives of %s: NA\n", x$positives[i], x$n[i]))
       next
     }
-    pieces <- if (x$pieces[i] > 1L) sprintf(" (%d pieces)", x$pieces[i]) else ""
+    pieces <- if (x$pieces[i] > 1L) sprintf(" (%s)", count_pieces(x$pieces[i])) else ""
     cat(sprintf("  %d of %d positive: mean %s, sd %s; %s%% highest-density set %s%s\n",
-                as.integer(x$positives[i]), as.integer(x$n[i]), format(signif(x$mean[i], digits)),
-                format(signif(x$sd[i], digits)), level, describe_set(sets[[i]], digits), pieces))
+                as.integer(x$positives[i]), as.integer(x$n[i]), plain_num(x$mean[i], digits),
+                plain_num(x$sd[i], digits), level, describe_set(sets[[i]], digits), pieces))
   }
   invisible(x)
 }
@@ -351,107 +339,38 @@ summary.betaplan_posterior <- function(object, ...) {
 
 #' @export
 print.summary.betaplan_posterior <- function(x, digits = 4, ...) {
-  cat(sprintf("Posterior prevalence; set: %s%% highest-density set\n",
-              format(100 * attr(x, "level"))))
-  y <- x
-  class(y) <- "data.frame"
-  num <- vapply(y, is.double, TRUE)
-  y[num] <- lapply(y[num], signif, digits)
-  print(y, row.names = FALSE)
+  priors <- attr(x, "priors")
+  level <- format(100 * attr(x, "level"))
+  cat(sprintf("Posterior prevalence, %s%% highest-density sets\n", level))
+  if (!is.null(priors)) cat("  ", describe_posterior_priors(priors), "\n", sep = "")
+  num <- function(v) plain_num(v, digits)
+  table <- data.frame(study = sprintf("%s of %s", format(x$positives), format(x$n)),
+                      mean = num(x$mean), sd = num(x$sd), median = num(x$median),
+                      q2.5 = num(x$q2.5), q97.5 = num(x$q97.5),
+                      set = ifelse(is.na(x$set), "NA", x$set), length = num(x$length),
+                      stringsAsFactors = FALSE)
+  names(table) <- c("study", "mean", "sd", "median", "2.5%", "97.5%",
+                    "highest-density set", "length")
+  # The table is kept within the console's width: when the sets make it wider, they are
+  # listed below it, one line per study.
+  widths <- vapply(names(table), function(n) max(nchar(c(n, table[[n]]), type = "width")), 0)
+  wide <- sum(widths) + length(widths) > getOption("width", 80L)
+  shown <- if (wide) table[names(table) != "highest-density set"] else table
+  print(shown, row.names = FALSE, right = TRUE)
+  if (wide) {
+    cat("Highest-density sets:\n")
+    cat(sprintf("  %s: %s\n", formatC(table$study, width = max(nchar(table$study))),
+                table[["highest-density set"]]), sep = "")
+  }
   invisible(x)
 }
 
-# Points at which to draw one study's posterior and prior: the central 1 - 2e-4 of the
-# posterior widened by a fifth, with the set's ends added so that shading meets the curve.
-plot_grid <- function(object, study, m = 401L) {
-  pieces <- attr(object, "sets")[[study]]
-  range <- qposterior(c(1e-4, 1 - 1e-4), object, study)
-  span <- diff(range)
-  range <- c(max(0, range[1L] - 0.2 * span), min(1, range[2L] + 0.2 * span))
-  regular <- seq(range[1L], range[2L], length.out = m)
-  # Points approaching 0 geometrically, where a prior shape below 1 puts a spike.
-  x <- if (range[1L] == 0) c(regular, regular[2L] * 2^-(1:40)) else regular
-  x <- sort(unique(c(x, pieces)))
-  x <- x[x > 0 & x < 1 | (x == 0 & range[1L] == 0)]
-  shapes <- attr(object, "priors")$prevalence
-  # The height shown: the curves on the regular points away from 0, so that a spike at 0
-  # runs off the top instead of flattening the rest.
-  away <- regular[regular > 0 & regular < 1][-1L]
-  top <- max(dposterior(away, object, study), stats::dbeta(away, shapes[1L], shapes[2L]))
-  list(x = x, posterior = dposterior(x, object, study),
-       prior = stats::dbeta(x, shapes[1L], shapes[2L]), pieces = pieces, top = top)
-}
-
-#' Plot a prevalence posterior
-#'
-#' Draws the posterior density of one study against the prior, with the highest-density set
-#' shaded (every piece of it).
-#'
-#' @param x A `betaplan_posterior` object from [prevalence_posterior()].
-#' @param study Which row (study) to draw.
-#' @param col Colours of the posterior curve, the shaded set and the prior curve.
-#' @param ... Further graphical parameters passed to [graphics::plot()], such as `main`,
-#'   `xlim` or `ylim`.
-#' @return `x`, invisibly.
-#' @export
-#' @examples
-#' post <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
-#'                              specificity = c(90, 10))
-#' plot(post)
-plot.betaplan_posterior <- function(x, study = 1, col = c("#08519C", "#9ECAE1", "grey40"),
-                                    ...) {
-  g <- plot_grid(x, study)
-  defaults <- list(xlab = "prevalence", ylab = "density",
-                   main = sprintf("%d of %d positive", as.integer(x$positives[study]),
-                                  as.integer(x$n[study])),
-                   ylim = c(0, 1.15 * g$top))
-  args <- utils::modifyList(defaults, list(...))
-  do.call(graphics::plot, c(list(g$x, pmin(g$posterior, 1e300), type = "n"), args))
-  for (i in seq_len(nrow(g$pieces))) {
-    inside <- g$x >= g$pieces[i, 1L] & g$x <= g$pieces[i, 2L]
-    xs <- g$x[inside]
-    ys <- pmin(g$posterior[inside], 1e300)
-    graphics::polygon(c(xs, rev(xs)), c(ys, rep(0, length(xs))), col = col[2L], border = NA)
+describe_posterior_priors <- function(priors) {
+  test <- if (is.null(priors$sensitivity)) {
+    "perfect test"
+  } else {
+    sprintf("sensitivity ~ %s, specificity ~ %s", describe_prior(priors$sensitivity),
+            describe_prior(priors$specificity))
   }
-  graphics::lines(g$x, g$prior, col = col[3L], lty = 2)
-  graphics::lines(g$x, pmin(g$posterior, 1e300), col = col[1L], lwd = 2)
-  graphics::legend("topright", c("posterior", "prior",
-                                 sprintf("%s%% highest-density set",
-                                         format(100 * attr(x, "level")))),
-                   col = col[c(1L, 3L, 2L)], lty = c(1, 2, NA), lwd = c(2, 1, NA),
-                   pch = c(NA, NA, 15), pt.cex = 2, bty = "n")
-  invisible(x)
+  sprintf("prior %s, %s", describe_prior(priors$prevalence), test)
 }
-
-#' @rdname plot.betaplan_posterior
-#' @param object A `betaplan_posterior` object, for `autoplot()`.
-#' @return `autoplot()`: a ggplot object.
-#' @exportS3Method ggplot2::autoplot
-autoplot.betaplan_posterior <- function(object, study = 1, ...) {
-  if (!requireNamespace("ggplot2", quietly = TRUE)) {
-    stop("autoplot() needs the ggplot2 package: install.packages(\"ggplot2\")", call. = FALSE)
-  }
-  g <- plot_grid(object, study)
-  curves <- data.frame(x = rep(g$x, 2L),
-                       density = c(pmin(g$posterior, 1e300), g$prior),
-                       curve = rep(c("posterior", "prior"), each = length(g$x)))
-  curves <- curves[is.finite(curves$density), ]
-  shade <- do.call(rbind, lapply(seq_len(nrow(g$pieces)), function(i) {
-    inside <- g$x >= g$pieces[i, 1L] & g$x <= g$pieces[i, 2L]
-    data.frame(x = g$x[inside], density = pmin(g$posterior[inside], 1e300), piece = i)
-  }))
-  top <- 1.15 * g$top
-  ggplot2::ggplot(curves, ggplot2::aes(x = x, y = density)) +
-    ggplot2::geom_area(data = shade, ggplot2::aes(group = piece), fill = "#9ECAE1") +
-    ggplot2::geom_line(ggplot2::aes(colour = curve, linetype = curve)) +
-    ggplot2::scale_colour_manual(values = c(posterior = "#08519C", prior = "grey40")) +
-    ggplot2::coord_cartesian(ylim = c(0, top)) +
-    ggplot2::labs(x = "prevalence", y = "density", colour = NULL, linetype = NULL,
-                  title = sprintf("%d of %d positive; shaded: %s%% highest-density set",
-                                  as.integer(object$positives[study]),
-                                  as.integer(object$n[study]),
-                                  format(100 * attr(object, "level"))))
-}
-
-# Columns named in the ggplot2 aesthetics of autoplot().
-utils::globalVariables(c("x", "density", "piece", "curve"))

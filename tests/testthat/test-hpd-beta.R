@@ -159,7 +159,7 @@ test_that("printing says in words what each set is", {
   text <- format(got)
   expect_match(text[1], "90% highest-density interval [0.1076, 0.6317]", fixed = TRUE)
   expect_match(text[2], "[0, 0.5495]", fixed = TRUE)
-  expect_match(text[2], "[0.6966, 1] (two pieces)", fixed = TRUE)
+  expect_match(text[2], "[0.6966, 1] (2 pieces)", fixed = TRUE)
   expect_match(format(hpd_beta(3, 5, 0.3, by = "length")),
                "interval of length 0.3: [0.1948, 0.4948], content 0.6256", fixed = TRUE)
   expect_match(format(hpd_beta(NA, 2)), "not computed")
