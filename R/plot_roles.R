@@ -113,9 +113,10 @@ mark_off_scale <- function(x, y, col = "black") {
 # `panel` when there is one) are cut at `top` (one per panel, or one number), and the layers
 # returned draw an arrow up at each cut edge, labelled "off scale".
 gg_off_scale <- function(curves, top, colour = "black") {
+  top <- stats::setNames(as.vector(top), names(top))
   panels <- if (is.null(curves$panel)) list(curves) else split(curves, curves$panel)
   marks <- do.call(rbind, lapply(panels, function(d) {
-    t <- if (length(top) == 1L) top else top[[as.character(d$panel[1L])]]
+    t <- if (is.null(names(top))) top[[1L]] else top[[as.character(d$panel[1L])]]
     d <- d[order(d$x), , drop = FALSE]
     edges <- off_scale_edges(d$x, d$y, t)
     if (!length(edges)) return(NULL)

@@ -194,12 +194,20 @@ print.summary.betaplan_predictive <- function(x, digits = 4, ...) {
 #' Plot a predictive distribution of positives
 #'
 #' A bar chart of the probability of each number of positives, with the bars of the central
-#' interval of [summary.betaplan_predictive()] filled, and the observed count marked when a
-#' study has been done.
+#' interval of [summary.betaplan_predictive()] filled in one colour and the others in a
+#' lighter one (a legend says which is which), and the observed count marked when a study
+#' has been done, with its predictive probability P(T = t).
+#'
+#' `col` and `lwd` restyle the figure's roles and leave the others as they are: a single
+#' unnamed colour recolours the bars of the central interval; named elements the roles they
+#' name, `col = c(interval = , outside = , observed = )` (the bars inside the interval, the
+#' bars outside it and the observed count's line), and unnamed colours the roles in that
+#' order. `lwd` applies to the role `observed`.
 #'
 #' @param x A `betaplan_predictive` object from [positives_predictive()].
 #' @param level Probability of the central interval that is highlighted.
-#' @param col Colours of the bars inside and outside that interval.
+#' @param col Colours of the roles: one colour for the bars of the interval, or colours
+#'   named `interval`, `outside` and `observed`.
 #' @param observed Optional observed number of positives, marked by a vertical line.
 #' @param ... Further graphical parameters passed to [graphics::plot()]; `main`, `xlim`,
 #'   `ylim`, `xlab` and `ylab` take precedence over the method's own.
@@ -210,33 +218,58 @@ print.summary.betaplan_predictive <- function(x, digits = 4, ...) {
 #' pred <- positives_predictive(40, c(2, 18), c(45, 5), c(95, 5))
 #' plot(pred)
 #' plot(pred, observed = 9, main = "A survey of 40", xlim = c(0, 25))
-plot.betaplan_predictive <- function(x, level = 0.95, col = c("#3182BD", "#BDD7E7"),
-                                     observed = NULL, ...) {
+#' plot(pred, col = c(interval = "darkorange", observed = "black"))
+plot.betaplan_predictive <- function(x, level = 0.95, col = NULL, observed = NULL, ...) {
   s <- summary(x, level = level)
   n <- s$n
   check_observed(observed, n)
+  dots <- list(...)
+  style <- figure_styles(col, dots, predictive_style)
+  dots <- without_roles(dots)
   inside <- x$positives >= s$lower & x$positives <= s$upper
-  # Counts beyond the visible bars are left out of the horizontal range.
-  visible <- x$positives[x$probability >= 1e-3 * max(x$probability)]
-  xlim <- c(max(0, min(visible, observed) - 2), min(n, max(visible, observed) + 2)) +
-    c(-0.6, 0.6)
   args <- utils::modifyList(list(xlab = "number of positive tests", ylab = "probability",
-                                 xlim = xlim, ylim = c(0, 1.08 * max(x$probability)),
-                                 yaxs = "i", main = sprintf("Positives among %d tested", n)),
-                            list(...))
+                                 xlim = predictive_xlim(x, observed, n),
+                                 ylim = c(0, 1.12 * max(x$probability)), yaxs = "i",
+                                 main = sprintf("Positives among %d tested", n)), dots)
   do.call(graphics::plot, c(list(x = x$positives, y = x$probability, type = "n"), args))
   # Bars are told apart by thin gaps while there are few enough to show them.
   few <- diff(args$xlim) <= 80
   graphics::rect(x$positives - 0.5, 0, x$positives + 0.5, x$probability,
-                 col = ifelse(inside, col[1L], col[2L]), border = if (few) "white" else NA,
-                 lwd = 0.6)
-  graphics::mtext(sprintf("mean %s; dark bars: %s%% central interval, %d to %d positives",
-                          format(signif(s$mean, 3)), format(100 * level), s$lower, s$upper),
-                  side = 3, line = 0.25, cex = 0.8)
+                 col = ifelse(inside, style$col$interval, style$col$outside),
+                 border = if (few) "white" else NA, lwd = 0.6)
+  graphics::mtext(sprintf("mean %s", plain_num(s$mean, 3)), side = 3, line = 0.25,
+                  cex = 0.8)
+  graphics::legend("topright", predictive_keys(s), fill = unlist(style$col[c("interval", "outside")]),
+                   border = NA, bty = "n", cex = 0.85)
   if (!is.null(observed)) {
-    graphics::abline(v = observed, col = "#CB181D", lwd = 2)
-    graphics::mtext(sprintf("observed %d", as.integer(observed)), side = 3, at = observed,
-                    line = -1.2, col = "#CB181D", cex = 0.8, adj = -0.05)
+    graphics::abline(v = observed, col = style$col$observed, lwd = style$lwd$observed)
+    right <- observed > mean(args$xlim)
+    graphics::text(observed, 1.06 * max(x$probability), observed_label(x, observed),
+                   pos = if (right) 2L else 4L, col = style$col$observed, cex = 0.8)
   }
   invisible(x)
+}
+
+# The roles of a predictive figure and their default styles.
+predictive_style <- list(col = list(interval = "#3182BD", outside = "#BDD7E7",
+                                    observed = "#CB181D"),
+                         lwd = list(observed = 2))
+
+# The horizontal range of a predictive figure: the visible bars (those of at least a
+# thousandth of the largest) and the observed count, with a margin.
+predictive_xlim <- function(x, observed, n) {
+  visible <- x$positives[x$probability >= 1e-3 * max(x$probability)]
+  c(max(0, min(visible, observed) - 2), min(n, max(visible, observed) + 2)) + c(-0.6, 0.6)
+}
+
+# The legend's words for the two kinds of bar.
+predictive_keys <- function(s) {
+  c(sprintf("%s%% central interval, %d to %d", format(100 * s$level), s$lower, s$upper),
+    "outside it")
+}
+
+# "observed 12: P(T = 12) = 0.0511", the count's predictive probability, which is no p-value.
+observed_label <- function(x, observed) {
+  sprintf("observed %d: P(T = %d) = %s", as.integer(observed), as.integer(observed),
+          plain_num(x$probability[x$positives == observed], 3))
 }

@@ -7,39 +7,74 @@
 #' puts in each. A statement the fit keeps exactly shows the same two numbers. Base graphics;
 #' [autoplot.betaplan_prior()] draws the same figure with ggplot2.
 #'
+#' `col`, `lwd` and `lty` restyle the figure's roles and leave the others as they are. The
+#' roles are `region` and `alternate` (the fills of the regions, used in turn), `density`
+#' (the curve) and `statement` (the lines and labels of the statements): a single unnamed
+#' colour fills the regions in it and a lighter tint of it, two unnamed colours fill them in
+#' turn, and named elements, `col = c(region = , alternate = , density = , statement = )`,
+#' recolour the roles they name. `lwd` and `lty` apply to `density` and `statement`. Where the
+#' density is unbounded (a shape below 1) the curve runs off the top, marked "off scale".
+#'
 #' @param x A `betaplan_prior` object from [beta_from_quantiles()] or another fit.
-#' @param col Fill colours of the regions, used in turn.
+#' @param col Colours of the roles: one or two fills of the regions, or colours named
+#'   `region`, `alternate`, `density` and `statement`.
 #' @param ... Further graphical parameters passed to [graphics::plot()] (`main`, `xlim`,
-#'   `ylim`, `xlab`, `ylab` and others take precedence over the method's own).
+#'   `ylim`, `xlab` (by default "proportion"), `ylab` and others take precedence over the
+#'   method's own).
 #' @return `x`, invisibly.
 #' @export
 #' @examples
 #' prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
 #' plot(prior)
-#' plot(prior, main = "Expert's prior for the prevalence", xlim = c(0, 0.6))
-plot.betaplan_prior <- function(x, col = c("#C6DBEF", "#6BAED6"), ...) {
+#' plot(prior, main = "Expert's prior for the prevalence", xlab = "prevalence",
+#'      xlim = c(0, 0.6))
+#' plot(prior, col = "darkorange")
+plot.betaplan_prior <- function(x, col = NULL, ...) {
   dots <- list(...)
+  style <- prior_style(col, dots)
+  dots <- without_roles(dots)
   fb <- prior_feedback(x, dots$xlim)
   args <- utils::modifyList(list(xlim = range(fb$curve$x), ylim = c(0, fb$top), xaxs = "i",
                                  yaxs = "i", xlab = "proportion", ylab = "density",
                                  main = fb$title), dots)
   do.call(graphics::plot, c(list(x = fb$curve$x, y = fb$curve$y, type = "n"), args))
   regions <- levels(fb$areas$region)
+  fills <- unlist(style$col[c("region", "alternate")])
   for (k in seq_along(regions)) {
     r <- fb$areas[fb$areas$region == regions[[k]], ]
     graphics::polygon(c(r$x[1L], r$x, r$x[nrow(r)]), c(0, r$y, 0),
-                      col = col[(k - 1L) %% length(col) + 1L], border = NA)
+                      col = fills[[(k - 1L) %% 2L + 1L]], border = NA)
   }
-  graphics::lines(fb$curve$x, fb$curve$y, lwd = 2)
+  graphics::lines(fb$curve$x, fb$curve$y, lwd = style$lwd$density, lty = style$lty$density,
+                  col = style$col$density)
+  mark_off_scale(fb$curve$x, fb$curve$y, col = style$col$density)
   graphics::text(fb$masses$x, fb$masses$y, fb$masses$label, cex = 0.8)
   if (nrow(fb$statements)) {
-    graphics::abline(v = fb$statements$x, lty = 2, col = "#CB181D", lwd = 1.5)
-    graphics::text(fb$statements$x, fb$statements$y, fb$statements$label, col = "#CB181D",
-                   cex = 0.75, pos = ifelse(fb$statements$hjust > 0.5, 2L, 4L), offset = 0.3)
+    graphics::abline(v = fb$statements$x, lty = style$lty$statement,
+                     col = style$col$statement, lwd = style$lwd$statement)
+    graphics::text(fb$statements$x, fb$statements$y, fb$statements$label,
+                   col = style$col$statement, cex = 0.75,
+                   pos = ifelse(fb$statements$hjust > 0.5, 2L, 4L), offset = 0.3)
   }
   graphics::mtext("shaded: probability of each region under the fitted prior", side = 3,
                   line = 0.25, cex = 0.8)
   invisible(x)
+}
+
+# The styles of a prior's feedback figure: one colour given for the regions fills them in it
+# and a lighter tint of it.
+prior_style <- function(col, dots = list()) {
+  style <- figure_styles(col, dots, list(
+    col = list(region = "#C6DBEF", alternate = "#6BAED6", density = "black",
+               statement = "#CB181D"),
+    lwd = list(density = 2, statement = 1.5),
+    lty = list(density = "solid", statement = "dashed")))
+  given <- if (is.null(names(col))) names(style$col)[seq_along(col)] else names(col)
+  if ("region" %in% given && !"alternate" %in% given) {
+    style$col$alternate <- style$col$region
+    style$col$region <- tint(style$col$region)
+  }
+  style
 }
 
 # What a feedback figure of a fitted prior shows, for the base and the ggplot2 methods: the
