@@ -45,76 +45,9 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
       }
     }
   }
-  cat(sprintf("(%d values of n evaluated)\n", nrow(x$curve)))
+  evaluated <- nrow(x$curve)
+  cat(sprintf("(%d value%s of n evaluated)\n", evaluated, if (evaluated == 1L) "" else "s"))
   invisible(x)
-}
-
-#' Plot the curve of a sample-size search
-#'
-#' `plot()` draws the criterion at the evaluated `n` with base graphics, the target as a
-#' horizontal line and the chosen `n` as a vertical one (and the estimated limit, dashed,
-#' when no `n` met the target); `autoplot()` draws the same with ggplot2.
-#'
-#' @param x,object A `betaplan_sample_size` object from [sample_size()].
-#' @param ... Further arguments to [plot()] (such as `main`, `xlab`, `log`), or ignored by
-#'   `autoplot()`.
-#' @return `plot()` returns `x` invisibly; `autoplot()` a ggplot object.
-#' @name plot.betaplan_sample_size
-#' @examples
-#' ss <- sample_size(c(2, 8), criterion = "acc", width = 0.2, level = 0.9)
-#' plot(ss)
-#' if (requireNamespace("ggplot2", quietly = TRUE)) ggplot2::autoplot(ss)
-NULL
-
-#' @rdname plot.betaplan_sample_size
-#' @export
-plot.betaplan_sample_size <- function(x, ...) {
-  curve <- x$curve[x$curve$n > 0, , drop = FALSE]
-  if (nrow(curve) == 0L) curve <- x$curve
-  args <- list(...)
-  defaults <- list(x = curve$n, y = curve$value, type = "b", pch = 19,
-                   col = ifelse(curve$met, "darkgreen", "grey40"),
-                   xlab = "n (subjects tested)", ylab = criterion_label(x$criterion),
-                   main = sprintf("Sample size by %s", toupper(x$criterion)),
-                   ylim = range(c(curve$value, x$target, x$limit), na.rm = TRUE))
-  if (all(curve$n > 0) && is.null(args$log)) defaults$log <- "x"
-  do.call(graphics::plot, utils::modifyList(defaults, args))
-  graphics::abline(h = x$target, col = "firebrick", lty = 2)
-  if (x$met) {
-    graphics::abline(v = x$n, col = "steelblue")
-    graphics::mtext(sprintf("n = %d", as.integer(x$n)), side = 3, at = x$n, col = "steelblue",
-                    cex = 0.8)
-  } else if (!is.na(x$limit)) {
-    graphics::abline(h = x$limit, col = "grey40", lty = 3)
-  }
-  invisible(x)
-}
-
-#' @rdname plot.betaplan_sample_size
-#' @exportS3Method ggplot2::autoplot
-autoplot.betaplan_sample_size <- function(object, ...) {
-  if (!requireNamespace("ggplot2", quietly = TRUE)) {
-    stop("autoplot() needs the ggplot2 package: install.packages(\"ggplot2\")", call. = FALSE)
-  }
-  .data <- ggplot2::.data
-  curve <- object$curve[object$curve$n > 0, , drop = FALSE]
-  curve$target <- ifelse(curve$met, "met", "not met")
-  p <- ggplot2::ggplot(curve, ggplot2::aes(x = .data$n, y = .data$value)) +
-    ggplot2::geom_line(colour = "grey60") +
-    ggplot2::geom_point(ggplot2::aes(colour = .data$target)) +
-    ggplot2::geom_hline(yintercept = object$target, colour = "firebrick", linetype = 2) +
-    ggplot2::scale_x_log10() +
-    ggplot2::scale_colour_manual(values = c(met = "darkgreen", `not met` = "grey40")) +
-    ggplot2::labs(x = "n (subjects tested)", y = criterion_label(object$criterion),
-                  colour = NULL, title = sprintf("Sample size by %s", toupper(object$criterion)))
-  if (object$met) {
-    p <- p + ggplot2::geom_vline(xintercept = object$n, colour = "steelblue") +
-      ggplot2::annotate("text", x = object$n, y = Inf, vjust = 1.5, hjust = -0.1,
-                        label = sprintf("n = %d", as.integer(object$n)), colour = "steelblue")
-  } else if (!is.na(object$limit)) {
-    p <- p + ggplot2::geom_hline(yintercept = object$limit, colour = "grey40", linetype = 3)
-  }
-  p
 }
 
 #' Sample sizes for many scenarios

@@ -4,7 +4,13 @@
 \alias{autoplot.betaplan_hpd}
 \title{ggplot2 figures of highest-density sets}
 \usage{
-autoplot.betaplan_hpd(object, prior = NULL, ...)
+autoplot.betaplan_hpd(
+  object,
+  prior = NULL,
+  col = NULL,
+  xlab = "proportion",
+  ...
+)
 }
 \arguments{
 \item{object}{A \code{betaplan_hpd} object from \code{\link[=hpd_beta]{hpd_beta()}}.}
@@ -12,15 +18,21 @@ autoplot.betaplan_hpd(object, prior = NULL, ...)
 \item{prior}{Optional prior, \code{c(shape1, shape2)} or a fitted prior object, drawn with each
 distribution.}
 
+\item{col}{Colours of the roles, as in \code{\link[=plot.betaplan_hpd]{plot.betaplan_hpd()}}: \code{density} and \code{cut} (the
+fills of the nested sets run from light to dark blue).}
+
+\item{xlab}{Label of the x axis.}
+
 \item{...}{Not used.}
 }
 \value{
 A ggplot object.
 }
 \description{
-One figure of all rows of a \code{\link[=hpd_beta]{hpd_beta()}} result: a facet per distribution, with the
-sets of all its rows (several levels, say) shaded as nested sets, each with a dashed line
-at the density at which it is cut. With a prior, known from the \code{prior} argument or from
+One figure of all rows of a \code{\link[=hpd_beta]{hpd_beta()}} result: a facet per distribution, in the order
+the distributions first appear, with the sets of all its rows (several levels, say)
+shaded as nested sets, each with a dashed line at the density at which it is cut. An
+unbounded density (a shape below 1) is cut at the top of its facet, marked "off scale". With a prior, known from the \code{prior} argument or from
 an attribute \code{prior} of the object, the prior density is drawn beside each posterior as a
 dotted curve.
 }

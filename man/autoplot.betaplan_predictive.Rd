@@ -4,7 +4,13 @@
 \alias{autoplot.betaplan_predictive}
 \title{ggplot2 figure of a predictive distribution of positives}
 \usage{
-autoplot.betaplan_predictive(object, level = 0.95, observed = NULL, ...)
+autoplot.betaplan_predictive(
+  object,
+  level = 0.95,
+  observed = NULL,
+  col = NULL,
+  ...
+)
 }
 \arguments{
 \item{object}{A \code{betaplan_predictive} object from \code{\link[=positives_predictive]{positives_predictive()}}.}
@@ -12,6 +18,9 @@ autoplot.betaplan_predictive(object, level = 0.95, observed = NULL, ...)
 \item{level}{Probability of the central interval that is highlighted.}
 
 \item{observed}{Optional observed number of positives, marked on the figure.}
+
+\item{col}{Colours of the roles, as in \code{\link[=plot.betaplan_predictive]{plot.betaplan_predictive()}}: one colour for the
+bars of the interval, or colours named \code{interval}, \code{outside} and \code{observed}.}
 
 \item{...}{Not used.}
 }
@@ -21,7 +30,7 @@ A ggplot object.
 \description{
 Bars of the probability of each number of positives, those of the central interval of
 \code{\link[=summary.betaplan_predictive]{summary.betaplan_predictive()}} filled darker, and, when a study has been done, its
-observed count marked.
+observed count marked with its predictive probability P(T = t).
 }
 \examples{
 if (requireNamespace("ggplot2", quietly = TRUE)) {

@@ -4,10 +4,14 @@
 \alias{autoplot.betaplan_prior}
 \title{ggplot2 figure of a fitted prior}
 \usage{
-autoplot.betaplan_prior(object, ...)
+autoplot.betaplan_prior(object, col = NULL, xlab = "proportion", ...)
 }
 \arguments{
 \item{object}{A \code{betaplan_prior} object from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}} or another fit.}
+
+\item{col}{Colours of the roles, as in \code{\link[=plot.betaplan_prior]{plot.betaplan_prior()}}.}
+
+\item{xlab}{Label of the x axis.}
 
 \item{...}{Not used.}
 }
@@ -22,6 +26,7 @@ achieved probability below it.
 }
 \examples{
 if (requireNamespace("ggplot2", quietly = TRUE)) {
-  ggplot2::autoplot(beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95)))
+  ggplot2::autoplot(beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95)),
+                    xlab = "prevalence")
 }
 }

@@ -4,10 +4,14 @@
 \alias{autoplot.betaplan_priors}
 \title{ggplot2 figure of several fitted priors}
 \usage{
-autoplot.betaplan_priors(object, ...)
+autoplot.betaplan_priors(object, col = NULL, xlab = "proportion", ...)
 }
 \arguments{
 \item{object}{A \code{betaplan_priors} data frame.}
+
+\item{col}{Colours of the experts' curves, as in \code{\link[=plot.betaplan_priors]{plot.betaplan_priors()}}.}
+
+\item{xlab}{Label of the x axis.}
 
 \item{...}{Not used.}
 }
@@ -16,7 +20,7 @@ A ggplot object.
 }
 \description{
 The fitted densities of all rows of a \code{betaplan_priors} result in one figure, coloured by
-expert.
+expert, with each expert's stated quantiles marked on that expert's curve.
 }
 \examples{
 if (requireNamespace("ggplot2", quietly = TRUE)) {

@@ -4,21 +4,15 @@
 \alias{plot.betaplan_hpd}
 \title{Plot Beta densities with their highest-density sets}
 \usage{
-\method{plot}{betaplan_hpd}(
-  x,
-  which = seq_len(nrow(x)),
-  col = "#6BAED6",
-  per_page = 12L,
-  ask = NULL,
-  ...
-)
+\method{plot}{betaplan_hpd}(x, which = seq_len(nrow(x)), col = NULL, per_page = 12L, ask = NULL, ...)
 }
 \arguments{
 \item{x}{A \code{betaplan_hpd} object from \code{\link[=hpd_beta]{hpd_beta()}}.}
 
 \item{which}{Rows to draw, all by default.}
 
-\item{col}{Fill colour of the shaded set.}
+\item{col}{Colours of the roles: one colour for the shaded set, or colours named \code{set},
+\code{density} and \code{cut}.}
 
 \item{per_page}{Largest number of panels on one page.}
 
@@ -44,12 +38,22 @@ answer are drawn as empty panels that say so.
 
 Graphical arguments in \code{...} are passed to \code{\link[graphics:plot.default]{graphics::plot()}} for each panel and take
 precedence over the method's own choices, so that \code{main}, \code{xlab}, \code{ylab}, \code{xlim} and \code{ylim}
-can be set; a \code{main} with one element per panel gives each panel its own title.
+can be set; a \code{main} with one element per panel gives each panel its own title. The x
+axis is labelled "proportion" unless \code{xlab} names it ("prevalence", say).
+
+\code{col}, \code{lwd} and \code{lty} restyle the figure's roles and leave the others as they are: a
+single unnamed colour recolours the shaded set; named elements recolour the roles they
+name, \code{col = c(set = , density = , cut = )} (the shaded set, the density curve and the
+dashed line at the density the set is cut at); \code{lwd} and \code{lty} apply to the roles
+\code{density} and \code{cut} in the same way. Where the density is unbounded (a shape below 1) the
+curve runs off the top of the frame, and an arrow marked "off scale" shows where.
 }
 \examples{
 sets <- hpd_beta(c(13, 0.5), c(69, 0.7), level = 0.9)
 plot(sets)
-plot(sets[1, ], main = "Posterior of the prevalence", xlim = c(0, 0.4))
+plot(sets[1, ], main = "Posterior of the prevalence", xlab = "prevalence",
+     xlim = c(0, 0.4))
+plot(sets, col = c(set = "orange", cut = "red"))
 }
 \seealso{
 \code{\link[=autoplot.betaplan_hpd]{autoplot.betaplan_hpd()}} for one ggplot2 figure of all rows.

@@ -4,14 +4,15 @@
 \alias{plot.betaplan_predictive}
 \title{Plot a predictive distribution of positives}
 \usage{
-\method{plot}{betaplan_predictive}(x, level = 0.95, col = c("#3182BD", "#BDD7E7"), observed = NULL, ...)
+\method{plot}{betaplan_predictive}(x, level = 0.95, col = NULL, observed = NULL, ...)
 }
 \arguments{
 \item{x}{A \code{betaplan_predictive} object from \code{\link[=positives_predictive]{positives_predictive()}}.}
 
 \item{level}{Probability of the central interval that is highlighted.}
 
-\item{col}{Colours of the bars inside and outside that interval.}
+\item{col}{Colours of the roles: one colour for the bars of the interval, or colours
+named \code{interval}, \code{outside} and \code{observed}.}
 
 \item{observed}{Optional observed number of positives, marked by a vertical line.}
 
@@ -23,13 +24,22 @@
 }
 \description{
 A bar chart of the probability of each number of positives, with the bars of the central
-interval of \code{\link[=summary.betaplan_predictive]{summary.betaplan_predictive()}} filled, and the observed count marked when a
-study has been done.
+interval of \code{\link[=summary.betaplan_predictive]{summary.betaplan_predictive()}} filled in one colour and the others in a
+lighter one (a legend says which is which), and the observed count marked when a study
+has been done, with its predictive probability P(T = t).
+}
+\details{
+\code{col} and \code{lwd} restyle the figure's roles and leave the others as they are: a single
+unnamed colour recolours the bars of the central interval; named elements the roles they
+name, \code{col = c(interval = , outside = , observed = )} (the bars inside the interval, the
+bars outside it and the observed count's line), and unnamed colours the roles in that
+order. \code{lwd} applies to the role \code{observed}.
 }
 \examples{
 pred <- positives_predictive(40, c(2, 18), c(45, 5), c(95, 5))
 plot(pred)
 plot(pred, observed = 9, main = "A survey of 40", xlim = c(0, 25))
+plot(pred, col = c(interval = "darkorange", observed = "black"))
 }
 \seealso{
 \code{\link[=autoplot.betaplan_predictive]{autoplot.betaplan_predictive()}} for the ggplot2 figure.

@@ -4,15 +4,17 @@
 \alias{plot.betaplan_prior}
 \title{Plot a fitted prior against its statements}
 \usage{
-\method{plot}{betaplan_prior}(x, col = c("#C6DBEF", "#6BAED6"), ...)
+\method{plot}{betaplan_prior}(x, col = NULL, ...)
 }
 \arguments{
 \item{x}{A \code{betaplan_prior} object from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}} or another fit.}
 
-\item{col}{Fill colours of the regions, used in turn.}
+\item{col}{Colours of the roles: one or two fills of the regions, or colours named
+\code{region}, \code{alternate}, \code{density} and \code{statement}.}
 
 \item{...}{Further graphical parameters passed to \code{\link[graphics:plot.default]{graphics::plot()}} (\code{main}, \code{xlim},
-\code{ylim}, \code{xlab}, \code{ylab} and others take precedence over the method's own).}
+\code{ylim}, \code{xlab} (by default "proportion"), \code{ylab} and others take precedence over the
+method's own).}
 }
 \value{
 \code{x}, invisibly.
@@ -25,8 +27,19 @@ regions between the quantiles are shaded alternately and carry the probability t
 puts in each. A statement the fit keeps exactly shows the same two numbers. Base graphics;
 \code{\link[=autoplot.betaplan_prior]{autoplot.betaplan_prior()}} draws the same figure with ggplot2.
 }
+\details{
+\code{col}, \code{lwd} and \code{lty} restyle the figure's roles and leave the others as they are. The
+roles are \code{region} and \code{alternate} (the fills of the regions, used in turn), \code{density}
+(the curve) and \code{statement} (the lines and labels of the statements): a single unnamed
+colour fills the regions in it and a lighter tint of it, two unnamed colours fill them in
+turn, and named elements, \code{col = c(region = , alternate = , density = , statement = )},
+recolour the roles they name. \code{lwd} and \code{lty} apply to \code{density} and \code{statement}. Where the
+density is unbounded (a shape below 1) the curve runs off the top, marked "off scale".
+}
 \examples{
 prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
 plot(prior)
-plot(prior, main = "Expert's prior for the prevalence", xlim = c(0, 0.6))
+plot(prior, main = "Expert's prior for the prevalence", xlab = "prevalence",
+     xlim = c(0, 0.6))
+plot(prior, col = "darkorange")
 }

@@ -4,31 +4,35 @@
 \alias{plot.betaplan_priors}
 \title{Plot several fitted priors together}
 \usage{
-\method{plot}{betaplan_priors}(x, col = grDevices::hcl.colors(8, "Dark 3"), legend = "topright", ...)
+\method{plot}{betaplan_priors}(x, col = NULL, legend = "topright", ...)
 }
 \arguments{
 \item{x}{A \code{betaplan_priors} data frame from \code{\link[=beta_from_mode]{beta_from_mode()}}, \code{\link[=beta_from_mean]{beta_from_mean()}} or
 \code{\link[=beta_fit_quantiles]{beta_fit_quantiles()}}.}
 
-\item{col}{Colours of the curves, used in turn.}
+\item{col}{Colours of the experts' curves: unnamed, for the experts in turn, or named by
+expert label (\code{col = c(Bo = "black")}); experts not given keep their default colours.}
 
 \item{legend}{Where the legend goes (see \code{\link[graphics:legend]{graphics::legend()}}), or \code{NULL} for none.}
 
 \item{...}{Further graphical parameters passed to \code{\link[graphics:plot.default]{graphics::plot()}} (\code{main}, \code{xlim},
-\code{ylim}, \code{xlab}, \code{ylab} and others take precedence over the method's own).}
+\code{ylim}, \code{xlab} (by default "proportion"), \code{ylab} and others take precedence over the
+method's own).}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 The fitted Beta densities of all rows of a \code{betaplan_priors} result (one per expert, for
-instance) in one figure, one colour each, with a legend. Rows without fitted shapes are
-left out, with a message. To see one fit against its statements, plot
+instance) in one figure, one colour and line type each, with a legend titled "expert",
+and each expert's stated quantiles marked by points on that expert's curve. Rows without
+fitted shapes are left out, with a message. To see one fit against its statements, plot
 \code{\link[=prior_of]{prior_of()}}\verb{(fits, which)}.
 }
 \examples{
 fits <- beta_from_mode(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.6),
                        expert = c("Ann", "Bo", "Cy"))
 plot(fits)
-plot(fits, main = "Three experts' priors for the prevalence", xlim = c(0, 0.6))
+plot(fits, main = "Three experts' priors for the prevalence", xlab = "prevalence",
+     xlim = c(0, 0.6))
 }
