@@ -108,11 +108,13 @@ print.betaplan_prior <- function(x, digits = 4, ...) {
   cat(sprintf("  mean %s, median %s\n", num(x$shape1 / (x$shape1 + x$shape2)),
               num(stats::qbeta(0.5, x$shape1, x$shape2))))
   if (length(x$x)) {
-    statement <- sprintf("P(proportion < %s):", num(x$x))
-    cat(sprintf("  %s asked %s, the prior gives %s\n",
-                formatC(statement, width = -max(nchar(statement))), num(x$p),
-                vapply(x$fitted, function(u) format(signif(u, digits + 2L)), "")),
-        sep = "")
+    shown <- statement_numbers(x$x, x$p, x$fitted, digits)
+    statement <- sprintf("P(proportion < %s):", shown$x)
+    asked <- paste0(shown$asked, ",")
+    flag <- ifelse(nzchar(shown$flag), paste0("  (", shown$flag, ")"), "")
+    cat(sprintf("  %s asked %s the prior gives %s%s\n",
+                formatC(statement, width = -max(nchar(statement))),
+                formatC(asked, width = -max(nchar(asked))), shown$gives, flag), sep = "")
   }
   invisible(x)
 }

@@ -159,17 +159,54 @@ print.betaplan_priors <- function(x, digits = 4, ...) {
   n <- nrow(x)
   cat(sprintf("%d Beta prior%s fitted (%s)\n", n, if (n == 1L) "" else "s",
               paste(unique(x$method), collapse = ", ")))
-  statements <- vapply(seq_len(n), function(i) {
-    paste(sprintf("%s:%s/%s", format(signif(x$x[[i]], digits)), format(signif(x$p[[i]], digits)),
-                  format(signif(x$fitted[[i]], digits + 1L))), collapse = " ")
-  }, "")
-  shown <- data.frame(expert = x$expert, shape1 = signif(x$shape1, digits),
-                      shape2 = signif(x$shape2, digits), stringsAsFactors = FALSE)
-  if (any(x$method == "mode")) shown$mode <- x$mode
-  if (any(x$method == "mean")) shown$mean <- x$mean
-  shown$max_error <- signif(x$max_error, 3)
-  shown$status <- x$status
-  shown$`x:asked/achieved` <- statements
-  print(shown, row.names = FALSE, right = FALSE)
+  shown <- data.frame(expert = as.character(x$expert), shape1 = plain_num(x$shape1, digits),
+                      shape2 = plain_num(x$shape2, digits), stringsAsFactors = FALSE)
+  if (any(x$method == "mode")) shown$mode <- plain_num(x$mode, digits)
+  if (any(x$method == "mean")) shown$mean <- plain_num(x$mean, digits)
+  shown$max_error <- plain_num(x$max_error, 3)
+  shown$status <- ifelse(is.na(x$status), "NA", x$status)
+  left <- function(v) formatC(v, width = -max(nchar(c("expert", v), type = "width")))
+  shown$expert <- left(shown$expert)
+  print(shown, row.names = FALSE, right = TRUE)
+  # The statements, one row each, with the expert's label on every row.
+  rows <- lapply(seq_len(n), function(i) {
+    if (!length(x$x[[i]])) return(NULL)
+    numbers <- statement_numbers(x$x[[i]], x$p[[i]], x$fitted[[i]], digits)
+    data.frame(expert = as.character(x$expert[[i]]), x = numbers$x, asked = numbers$asked,
+               gives = numbers$gives, flag = numbers$flag, stringsAsFactors = FALSE)
+  })
+  statements <- do.call(rbind, rows)
+  if (!is.null(statements)) {
+    cat("Statements P(proportion < x): the probability asked and what the prior gives\n")
+    statements$expert <- left(statements$expert)
+    if (!any(nzchar(statements$flag))) statements$flag <- NULL
+    print(statements, row.names = FALSE, right = TRUE)
+  }
   invisible(x)
+}
+
+# A fit's statements in words: the quantiles, the probabilities asked and those the prior
+# gives, all with `digits` significant digits, and more only where a probability the prior
+# gives would otherwise read as 0 or 1 (0.99995 is not 1); and a flag on a statement the
+# fit misses by far.
+statement_numbers <- function(x, p, fitted, digits = 4) {
+  gives <- vapply(fitted, function(u) {
+    d <- digits
+    while (d < 15L && !is.na(u) && u > 0 && u < 1 && signif(u, d) %in% c(0, 1)) d <- d + 1L
+    plain_num(u, d)
+  }, "")
+  list(x = plain_num(x, digits), asked = plain_num(p, digits), gives = gives,
+       flag = ifelse(missed_by_far(p, fitted), "missed by far", ""))
+}
+
+# A statement is missed by far when the probability the prior gives is more than 0.05 away
+# from the one asked, or when the smaller of its two tails is more than twice or less than
+# half the tail asked: "below 0.3 with probability 0.95" leaves 5% above 0.3, and a prior
+# that leaves 0.005% there has not kept the statement, though 0.95 and 0.99995 differ by
+# less than 0.05.
+missed_by_far <- function(p, fitted) {
+  tail <- function(q) pmin(q, 1 - q)
+  ratio <- tail(fitted) / tail(p)
+  out <- abs(fitted - p) > 0.05 | ratio > 2 | ratio < 0.5
+  out %in% TRUE
 }

@@ -187,7 +187,8 @@ test_that("several fits print one line each with asked and achieved probabilitie
   out <- capture.output(print(fits))
   expect_match(out[1], "^2 Beta priors fitted \\(mean\\)")
   expect_true(any(grepl("^ *Ann ", out)) && any(grepl("^ *Bo ", out)))
-  expect_true(any(grepl("0.3:0.95/0.95", out, fixed = TRUE)))
+  # The statements follow, one row each with its expert's label.
+  expect_true(any(grepl("^ *Ann +0.3 +0.95 +0.95$", out)))
 })
 
 test_that("names of the longest argument become the row names of several fits", {
