@@ -108,7 +108,7 @@ autoplot.betaplan_hpd <- function(object, prior = NULL, col = NULL, xlab = "prop
     gg_off_scale(curves[curves$what != "prior", , drop = FALSE], cap, colours$density) +
     ggplot2::facet_wrap(~panel, scales = "free") +
     ggplot2::scale_linetype_manual(values = c(density = "solid", posterior = "solid",
-                                              prior = "dotted"), name = NULL) +
+                                              prior = "dotted"), name = "curve") +
     ggplot2::scale_fill_manual(values = stats::setNames(fills, sets),
                                name = "highest-density set") +
     ggplot2::labs(x = xlab, y = "density") +

@@ -80,7 +80,7 @@ cut_density <- function(row) {
 # The set in a few words, short enough for a panel's subtitle.
 panel_label <- function(row) {
   num <- function(v) plain_num(v, 3)
-  union <- set_union()
+  union <- set_union(figure = TRUE)
   set <- if (row$class == "U-shaped") {
     sprintf("[0, %s]%s[%s, 1]", num(row$lower), union, num(row$upper))
   } else {

@@ -101,7 +101,7 @@ ends_digits <- function(lower, upper, digits) {
 # than two extra digits to tell its ends apart is a sliver (the spike of a posterior at 1, a
 # few millionths wide) and is written by its width, "[1 - 4.75e-06, 1]"; a piece whose ends
 # are equal is the point "{a}".
-describe_set <- function(pieces, digits = 4) {
+describe_set <- function(pieces, digits = 4, union = set_union()) {
   text <- vapply(seq_len(nrow(pieces)), function(i) {
     lower <- pieces[i, 1L]
     upper <- pieces[i, 2L]
@@ -115,11 +115,13 @@ describe_set <- function(pieces, digits = 4) {
     ends <- format_ends(lower, upper, digits)
     sprintf("[%s, %s]", ends[[1L]], ends[[2L]])
   }, "")
-  paste(text, collapse = set_union())
+  paste(text, collapse = union)
 }
 
-set_union <- function() {
-  if (isTRUE(l10n_info()$`UTF-8`)) " \u222a " else " and "
+# The union of the pieces of a set: the sign in a UTF-8 console, the word elsewhere and in
+# figures, which must draw on every device (pdf() has no glyph for the sign).
+set_union <- function(figure = FALSE) {
+  if (!figure && isTRUE(l10n_info()$`UTF-8`)) " \u222a " else " and "
 }
 
 # "(2 pieces)": sets are counted in numerals everywhere.

@@ -26,8 +26,9 @@ sample_size_figure <- function(x) {
     lines <- rbind(lines, data.frame(what = "limit", value = limit,
                                      label = sprintf("large-n limit %s", plain_num(limit, 4))))
   }
-  relation <- if (x$criterion == "acc") "\u2265" else "\u2264"
-  if (!isTRUE(l10n_info()$`UTF-8`)) relation <- if (x$criterion == "acc") ">=" else "<="
+  # In words, which every graphics device can write (pdf() has no glyph for a "less than or
+  # equal" sign).
+  relation <- if (x$criterion == "acc") "at least" else "at most"
   subtitle <- if (isTRUE(x$met)) {
     sprintf("smallest n with %s %s %s: n = %d (%s = %s)", name, relation,
             plain_num(x$target, 4), as.integer(x$n), name, plain_num(x$value, 4))

@@ -75,3 +75,44 @@ expect_interrupted_at <- function(cases) {
     expect_identical(outcome, "interrupted", label = deparse1(case[[1]]))
   }
 }
+
+# What a base-graphics call draws, from the device's display list: one element per drawing
+# primitive, with its name ("polygon", "plotXY" for lines and points, "abline", "rect",
+# "segments", "text", "mtext", "arrows", "title", "plot_new"), its colour `col` (the fill of a
+# polygon or rectangle), line type `lty`, the strings it writes `text`, and its `args`. Only
+# the last page is kept, as on a screen device.
+drawn <- function(expr) {
+  grDevices::pdf(NULL)
+  device <- grDevices::dev.cur()
+  grDevices::dev.control("enable")
+  on.exit(grDevices::dev.off(device), add = TRUE)
+  force(expr)
+  items <- grDevices::recordPlot()[[1]]
+  rows <- lapply(items, function(item) {
+    call <- item[[2]]
+    if (!is.list(call[[1]]) || is.null(call[[1]]$name)) return(NULL)
+    name <- sub("^C_", "", call[[1]]$name)
+    args <- call[-1]
+    named <- function(key, k) {
+      if (key %in% names(args)) args[[key]] else if (length(args) >= k) args[[k]] else NULL
+    }
+    list(name = name,
+         col = switch(name, polygon = args[[3]], plotXY = args[[5]], abline = args[[6]],
+                      text = args[[8]], mtext = args[[9]], rect = named("col", 5),
+                      segments = named("col", 5), arrows = named("col", 8), NULL),
+         lty = switch(name, plotXY = args[[4]], abline = args[[7]], polygon = args[[5]], NULL),
+         text = switch(name, text = as.character(args[[2]]), mtext = as.character(args[[1]]),
+                       title = as.character(unlist(args[1:4])), NULL),
+         args = args)
+  })
+  Filter(Negate(is.null), rows)
+}
+
+# The colours (or line types) that the primitives called `what` of a drawn() record use.
+drawn_values <- function(record, what, field = "col") {
+  unique(unlist(lapply(Filter(function(r) r$name %in% what, record), `[[`, field)))
+}
+
+drawn_text <- function(record) {
+  unlist(lapply(record, `[[`, "text"))
+}
