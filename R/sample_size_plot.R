@@ -44,6 +44,22 @@ sample_size_figure <- function(x) {
        title = sprintf("Sample size by %s", name))
 }
 
+# The range of `values` widened by `pad` of its span on each side (a span of at least a
+# thousandth of the values, so that a flat curve still gets a frame).
+padded_range <- function(values, pad) {
+  r <- range(values, na.rm = TRUE)
+  r + c(-pad, pad) * max(diff(r), 1e-3 * max(abs(r)), 1e-12)
+}
+
+# A horizontal reference line across the frame, with its label above it at the right end,
+# inside the frame (on a log axis too).
+reference_line <- function(value, label, col, lty, lwd) {
+  graphics::abline(h = value, col = col, lty = lty, lwd = lwd)
+  right <- graphics::par("usr")[2L]
+  if (graphics::par("xlog")) right <- 10^right
+  graphics::text(right, value, label, adj = c(1.02, -0.5), col = col, cex = 0.8)
+}
+
 #' Plot the curve of a sample-size search
 #'
 #' `plot()` draws the criterion against the number tested at every `n` the search
@@ -86,23 +102,17 @@ plot.betaplan_sample_size <- function(x, col = NULL, ...) {
     curve <- curve[curve$n > 0, , drop = FALSE]
     if (any(f$curve$n == 0)) f$subtitle <- paste0(f$subtitle, "; n = 0 not shown on the log axis")
   }
-  values <- c(curve$value, f$lines$value)
-  ylim <- range(values, na.rm = TRUE)
-  ylim <- ylim + c(-0.06, 0.06) * max(diff(ylim), 1e-3 * max(abs(ylim)), 1e-12)
   args <- utils::modifyList(list(xlab = "n (subjects tested)", ylab = f$ylab, main = f$title,
                                  xlim = if (log_x) range(curve$n) else c(0, max(1, curve$n)),
-                                 ylim = ylim), dots)
+                                 ylim = padded_range(c(curve$value, f$lines$value), 0.06)),
+                            dots)
   do.call(graphics::plot, c(list(x = curve$n, y = curve$value, type = "n"), args))
   usr <- graphics::par("usr")
-  right <- if (log_x) 10^usr[2L] else usr[2L]
   graphics::mtext(f$subtitle, side = 3, line = 0.25, cex = 0.8)
   for (i in seq_len(nrow(f$lines))) {
     role <- f$lines$what[[i]]
-    graphics::abline(h = f$lines$value[[i]], col = style$col[[role]], lty = style$lty[[role]],
-                     lwd = style$lwd[[role]])
-    # The label sits on the side of the line away from the curve's far end, inside the frame.
-    graphics::text(right, f$lines$value[[i]], f$lines$label[[i]], adj = c(1.02, -0.5),
-                   col = style$col[[role]], cex = 0.8)
+    reference_line(f$lines$value[[i]], f$lines$label[[i]], style$col[[role]],
+                   style$lty[[role]], style$lwd[[role]])
   }
   graphics::lines(curve$n, curve$value, col = style$col$criterion, lty = style$lty$criterion,
                   lwd = style$lwd$criterion)
@@ -230,20 +240,14 @@ plot.betaplan_criteria <- function(x, col = NULL, ...) {
     k <- f$present[[j]]
     d <- f$long[f$long$criterion == k, , drop = FALSE]
     colour <- style$col[[k]]
-    values <- c(d$value, d$target)
-    ylim <- range(values, na.rm = TRUE)
-    ylim <- ylim + c(-0.06, 0.1) * max(diff(ylim), 1e-3 * max(abs(ylim)), 1e-12)
     args <- utils::modifyList(list(xlab = "n (subjects tested)", ylab = criterion_label(k),
                                    main = toupper(k), xlim = c(0, max(1, d$n, na.rm = TRUE)),
-                                   ylim = ylim), dots)
+                                   ylim = padded_range(c(d$value, d$target), 0.06)), dots)
     do.call(graphics::plot, c(list(x = d$n, y = d$value, type = "n"), args))
     target <- d$target[[1L]]
     if (is.finite(target)) {
-      graphics::abline(h = target, col = style$col$target, lty = style$lty$target,
-                       lwd = style$lwd$target)
-      graphics::text(graphics::par("usr")[2L], target,
-                     sprintf("target %s", plain_num(target, 4)), adj = c(1.02, -0.5),
-                     col = style$col$target, cex = 0.8)
+      reference_line(target, sprintf("target %s", plain_num(target, 4)), style$col$target,
+                     style$lty$target, style$lwd$target)
     }
     graphics::lines(d$n, d$value, col = colour, lty = style$lty$criteria,
                     lwd = style$lwd$criteria)
