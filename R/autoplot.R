@@ -2,8 +2,9 @@
 # are registered for ggplot2's autoplot() generic when ggplot2 is loaded, and each stops with
 # a message when it is not installed.
 
-utils::globalVariables(c("x", "y", "drawn", "ymin", "ymax", "set", "panel", "piece", "hjust", "positives", "probability",
-                         "inside", "what", "label", "region", "cut"))
+utils::globalVariables(c("x", "y", "drawn", "ymin", "ymax", "set", "panel", "piece", "hjust",
+                         "positives", "probability", "inside", "what", "label", "region",
+                         "cut"))
 
 need_ggplot2 <- function() {
   if (!requireNamespace("ggplot2", quietly = TRUE)) {

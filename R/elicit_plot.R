@@ -1,6 +1,6 @@
 # Figures of several fitted priors: the densities of all fits side by side.
 
-utils::globalVariables("expert")
+utils::globalVariables(c("expert", "drawn"))
 
 # The density curves of the rows that have shapes, on a common grid, as a long data frame
 # (expert, x, y); rows without shapes are left out with a message naming them.
@@ -28,7 +28,13 @@ priors_curves <- function(fits, xlim = NULL) {
                stringsAsFactors = FALSE)
   }))
   curves$expert <- factor(curves$expert, levels = unique(as.character(fits$expert[rows])))
-  curves$y[!is.finite(curves$y)] <- NA_real_
+  # The height shown: the whole curves, unless a shape below 1 makes one unbounded at an
+  # end; then the curves on the inner 96% of the range, so that one spike does not flatten
+  # the others (its cut is marked).
+  unbounded <- any(fits$shape1[ok] < 1 | fits$shape2[ok] < 1)
+  inner <- abs(curves$x - mean(xlim)) <= 0.48 * diff(xlim)
+  attr(curves, "top") <- if (unbounded) 1.15 * max(curves$y[inner], na.rm = TRUE) else
+    1.05 * max(curves$y, na.rm = TRUE)
   curves
 }
 
@@ -98,13 +104,17 @@ plot.betaplan_priors <- function(x, col = NULL, legend = "topright", ...) {
   statements <- priors_statements(x, curves)
   dots <- without_roles(dots)
   args <- utils::modifyList(list(xlim = range(curves$x),
-                                 ylim = c(0, 1.05 * max(curves$y, na.rm = TRUE)),
+                                 ylim = c(0, attr(curves, "top")),
                                  xlab = "proportion", ylab = "density",
                                  main = sprintf("%d fitted priors", length(experts))), dots)
   do.call(graphics::plot, c(list(x = range(curves$x), y = c(0, 0), type = "n"), args))
+  labelled <- FALSE
   for (k in seq_along(experts)) {
     curve <- curves[curves$expert == experts[[k]], ]
     graphics::lines(curve$x, curve$y, col = style$col[[k]], lty = style$lty[[k]], lwd = 2)
+    # Every cut curve gets its arrow, and the words "off scale" are written once.
+    cut <- mark_off_scale(curve$x, curve$y, col = style$col[[k]], label = !labelled)
+    labelled <- labelled || length(cut) > 0L
     mark <- statements[statements$expert == experts[[k]], , drop = FALSE]
     graphics::points(mark$x, mark$y, pch = style$pch[[k]], col = style$col[[k]], bg = "white",
                      cex = 1.3, lwd = 1.5)
@@ -134,7 +144,7 @@ plot.betaplan_priors <- function(x, col = NULL, legend = "topright", ...) {
 #' @exportS3Method ggplot2::autoplot
 #' @examples
 #' if (requireNamespace("ggplot2", quietly = TRUE)) {
-#'   fits <- beta_from_mean(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.6),
+#'   fits <- beta_from_mean(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.75),
 #'                          expert = c("Ann", "Bo", "Cy"))
 #'   ggplot2::autoplot(fits)
 #' }
@@ -144,9 +154,19 @@ autoplot.betaplan_priors <- function(object, col = NULL, xlab = "proportion", ..
   experts <- levels(curves$expert)
   style <- priors_style(experts, col)
   statements <- priors_statements(object, curves)
-  ggplot2::ggplot(curves, ggplot2::aes(x = x, y = y, colour = expert, linetype = expert)) +
+  top <- attr(curves, "top")
+  curves$drawn <- stats::ave(curves$y, curves$expert, FUN = function(y) cut_at_top(y, top))
+  cut <- vapply(experts, function(e) {
+    length(off_scale_edges(curves$x[curves$expert == e], curves$y[curves$expert == e], top)) > 0L
+  }, TRUE)
+  marks <- lapply(seq_along(experts), function(k) {
+    gg_off_scale(curves[curves$expert == experts[[k]], c("x", "y")], top, style$col[[k]],
+                 label = isTRUE(k == which(cut)[1L]))
+  })
+  ggplot2::ggplot(curves, ggplot2::aes(x = x, y = drawn, colour = expert, linetype = expert)) +
     ggplot2::geom_line(linewidth = 0.8, na.rm = TRUE) +
-    ggplot2::geom_point(ggplot2::aes(shape = expert), data = statements, fill = "white",
+    unlist(marks, recursive = FALSE) +
+    ggplot2::geom_point(ggplot2::aes(y = y, shape = expert), data = statements, fill = "white",
                         size = 2.6, stroke = 1.1) +
     ggplot2::scale_colour_manual(values = stats::setNames(style$col, experts)) +
     ggplot2::scale_linetype_manual(values = stats::setNames(style$lty, experts)) +

@@ -94,7 +94,7 @@ off_scale_edges <- function(x, y, top) {
 
 # Marks, in base graphics, where a curve runs off the top of the frame: an arrow up at each
 # edge and the words "off scale", so that a cut curve is not read as a plateau.
-mark_off_scale <- function(x, y, col = "black") {
+mark_off_scale <- function(x, y, col = "black", label = TRUE) {
   top <- graphics::par("usr")[4L]
   edges <- off_scale_edges(x, y, top)
   if (!length(edges)) {
@@ -103,16 +103,18 @@ mark_off_scale <- function(x, y, col = "black") {
   span <- diff(graphics::par("usr")[3:4])
   graphics::arrows(edges, top - 0.09 * span, edges, top - 0.015 * span, length = 0.08,
                    col = col, lwd = 1.5)
-  left <- edges < mean(graphics::par("usr")[1:2])
-  graphics::text(edges, top - 0.06 * span, "off scale", pos = ifelse(left, 4L, 2L),
-                 cex = 0.75, col = col)
+  if (label) {
+    left <- edges < mean(graphics::par("usr")[1:2])
+    graphics::text(edges, top - 0.06 * span, "off scale", pos = ifelse(left, 4L, 2L),
+                   cex = 0.75, col = col)
+  }
   invisible(edges)
 }
 
 # The same mark for a ggplot2 figure: the rows of `curves` (x, y, and the facet column
 # `panel` when there is one) are cut at `top` (one per panel, or one number), and the layers
 # returned draw an arrow up at each cut edge, labelled "off scale".
-gg_off_scale <- function(curves, top, colour = "black") {
+gg_off_scale <- function(curves, top, colour = "black", label = TRUE) {
   top <- stats::setNames(as.vector(top), names(top))
   panels <- if (is.null(curves$panel)) list(curves) else split(curves, curves$panel)
   marks <- do.call(rbind, lapply(panels, function(d) {
@@ -129,13 +131,17 @@ gg_off_scale <- function(curves, top, colour = "black") {
     return(list())
   }
   if (is.factor(curves$panel)) marks$panel <- factor(marks$panel, levels = levels(curves$panel))
-  list(
-    ggplot2::geom_segment(ggplot2::aes(x = x, xend = x, y = y, yend = yend), data = marks,
-                          colour = colour, linewidth = 0.6,
-                          arrow = ggplot2::arrow(length = ggplot2::unit(0.15, "cm"))),
-    ggplot2::geom_text(ggplot2::aes(x = x, y = y, label = label, hjust = hjust), data = marks,
-                       colour = colour, size = 3, vjust = 0)
-  )
+  arrows <- ggplot2::geom_segment(ggplot2::aes(x = x, xend = x, y = y, yend = yend),
+                                  data = marks, colour = colour, linewidth = 0.6,
+                                  inherit.aes = FALSE,
+                                  arrow = ggplot2::arrow(length = ggplot2::unit(0.15, "cm")))
+  if (!label) {
+    return(list(arrows))
+  }
+  list(arrows,
+       ggplot2::geom_text(ggplot2::aes(x = x, y = y, label = label, hjust = hjust),
+                          data = marks, colour = colour, size = 3, vjust = 0,
+                          inherit.aes = FALSE))
 }
 
 # The one theme of the package's ggplot2 figures: black and white, the legend below the

@@ -239,8 +239,9 @@ plot.betaplan_predictive <- function(x, level = 0.95, col = NULL, observed = NUL
                  border = if (few) "white" else NA, lwd = 0.6)
   graphics::mtext(sprintf("mean %s", plain_num(s$mean, 3)), side = 3, line = 0.25,
                   cex = 0.8)
-  graphics::legend("topright", predictive_keys(s), fill = unlist(style$col[c("interval", "outside")]),
-                   border = NA, bty = "n", cex = 0.85)
+  graphics::legend("topright", predictive_keys(s),
+                   fill = unlist(style$col[c("interval", "outside")]), border = NA, bty = "n",
+                   cex = 0.85)
   if (!is.null(observed)) {
     graphics::abline(v = observed, col = style$col$observed, lwd = style$lwd$observed)
     right <- observed > mean(args$xlim)

@@ -135,7 +135,8 @@ plot_posterior_panel <- function(x, study, title, style, dots) {
     at <- mean(g$pieces[i, ])
     graphics::segments(at, 0, at, usr[3L] + 0.45 * diff(usr[3:4]), col = style$col$set,
                        lwd = 6, lend = 1)
-    graphics::text(at, usr[3L] + 0.45 * diff(usr[3:4]), describe_set(g$pieces[i, , drop = FALSE], 4),
+    graphics::text(at, usr[3L] + 0.45 * diff(usr[3:4]),
+                   describe_set(g$pieces[i, , drop = FALSE], 4),
                    pos = if (at > mean(usr[1:2])) 2L else 4L, cex = 0.75,
                    col = style$col$posterior)
   }
@@ -239,5 +240,5 @@ autoplot.betaplan_posterior <- function(object, study = seq_len(nrow(object)), c
 }
 
 # Columns named in the ggplot2 aesthetics of autoplot().
-utils::globalVariables(c("x", "y", "drawn", "yend", "ymin", "ymax", "piece", "curve", "panel", "set",
-                         "label", "hjust"))
+utils::globalVariables(c("x", "y", "drawn", "yend", "ymin", "ymax", "piece", "curve", "panel",
+                         "set", "label", "hjust"))

@@ -24,7 +24,7 @@ expert, with each expert's stated quantiles marked on that expert's curve.
 }
 \examples{
 if (requireNamespace("ggplot2", quietly = TRUE)) {
-  fits <- beta_from_mean(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.6),
+  fits <- beta_from_mean(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.75),
                          expert = c("Ann", "Bo", "Cy"))
   ggplot2::autoplot(fits)
 }

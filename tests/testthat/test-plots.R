@@ -226,11 +226,18 @@ test_that("curves cut at the top of the frame are marked, and only those", {
     list(quote(plot(beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95)))), FALSE),
     list(quote(plot(prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
                                          specificity = c(90, 10)))), TRUE),
-    list(quote(plot(prevalence_posterior(12, 80))), FALSE)
+    list(quote(plot(prevalence_posterior(12, 80))), FALSE),
+    list(quote(plot(beta_from_mean(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.75),
+                                   expert = c("Ann", "Bo", "Cy")))), TRUE),
+    list(quote(plot(beta_from_mode(c(0.05, 0.1), x = 0.3, p = 0.9))), FALSE)
   )
   for (case in cases) {
     expect_identical(has_mark(drawn(eval(case[[1]]))), case[[2]], label = deparse1(case[[1]]))
   }
+  # Several cut curves: an arrow each, the words once.
+  record <- drawn(plot(beta_from_mean(c(0.05, 0.1, 0.2), x = 0.3, p = c(0.95, 0.9, 0.75))))
+  expect_identical(sum(drawn_text(record) == "off scale"), 1L)
+  expect_gte(sum(vapply(record, function(r) r$name == "arrows", TRUE)), 3L)
   skip_if_not_installed("ggplot2")
   # In ggplot2 the curve stops at the cut instead of running along it as a plateau.
   built <- ggplot2::ggplot_build(ggplot2::autoplot(hpd_beta(0.5, 0.7, 0.9)))
