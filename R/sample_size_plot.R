@@ -19,12 +19,17 @@ criteria_style <- list(
 sample_size_figure <- function(x) {
   curve <- x$curve[order(x$curve$n), c("n", "value"), drop = FALSE]
   name <- toupper(x$criterion)
+  # Each label on the side of its line where the curve is not: the curve ends beyond the
+  # target (below a length's target, above a coverage's) and approaches its limit from the
+  # other side.
+  falling <- x$criterion != "acc"
   lines <- data.frame(what = "target", value = x$target,
-                      label = sprintf("target %s", plain_num(x$target, 4)))
+                      label = sprintf("target %s", plain_num(x$target, 4)), above = falling)
   limit <- x$limit
   if (length(limit) == 1L && is.finite(limit)) {
     lines <- rbind(lines, data.frame(what = "limit", value = limit,
-                                     label = sprintf("large-n limit %s", plain_num(limit, 4))))
+                                     label = sprintf("large-n limit %s", plain_num(limit, 4)),
+                                     above = !falling))
   }
   # In words, which every graphics device can write (pdf() has no glyph for a "less than or
   # equal" sign).
@@ -39,7 +44,7 @@ sample_size_figure <- function(x) {
   list(curve = curve, lines = lines, subtitle = subtitle,
        answer = if (isTRUE(x$met)) data.frame(n = x$n, value = x$value,
                                               label = sprintf("n = %d", as.integer(x$n))),
-       falling = x$criterion != "acc",
+       falling = falling,
        ylab = criterion_label(x$criterion),
        title = sprintf("Sample size by %s", name))
 }
@@ -51,13 +56,14 @@ padded_range <- function(values, pad) {
   r + c(-pad, pad) * max(diff(r), 1e-3 * max(abs(r)), 1e-12)
 }
 
-# A horizontal reference line across the frame, with its label above it at the right end,
-# inside the frame (on a log axis too).
-reference_line <- function(value, label, col, lty, lwd) {
+# A horizontal reference line across the frame, with its label above or below it at the
+# right end, inside the frame (on a log axis too).
+reference_line <- function(value, label, col, lty, lwd, above = TRUE) {
   graphics::abline(h = value, col = col, lty = lty, lwd = lwd)
   right <- graphics::par("usr")[2L]
   if (graphics::par("xlog")) right <- 10^right
-  graphics::text(right, value, label, adj = c(1.02, -0.5), col = col, cex = 0.8)
+  graphics::text(right, value, label, adj = c(1.02, if (above) -0.5 else 1.5), col = col,
+                 cex = 0.8)
 }
 
 #' Plot the curve of a sample-size search
@@ -112,7 +118,7 @@ plot.betaplan_sample_size <- function(x, col = NULL, ...) {
   for (i in seq_len(nrow(f$lines))) {
     role <- f$lines$what[[i]]
     reference_line(f$lines$value[[i]], f$lines$label[[i]], style$col[[role]],
-                   style$lty[[role]], style$lwd[[role]])
+                   style$lty[[role]], style$lwd[[role]], above = f$lines$above[[i]])
   }
   graphics::lines(curve$n, curve$value, col = style$col$criterion, lty = style$lty$criterion,
                   lwd = style$lwd$criterion)
@@ -158,8 +164,8 @@ autoplot.betaplan_sample_size <- function(object, col = NULL, ...) {
     ggplot2::geom_hline(ggplot2::aes(yintercept = .data$value, linetype = .data$what),
                         data = lines, colour = lines$colour, linewidth = 0.7) +
     ggplot2::geom_text(ggplot2::aes(x = xmax, y = .data$value, label = .data$label),
-                       data = lines, colour = lines$colour, hjust = 1, vjust = -0.5,
-                       size = 3.3) +
+                       data = lines, colour = lines$colour, hjust = 1,
+                       vjust = ifelse(lines$above, -0.5, 1.5), size = 3.3) +
     ggplot2::geom_line(colour = colours$criterion, linewidth = 0.9) +
     ggplot2::geom_point(colour = colours$criterion, size = 1.6) +
     ggplot2::scale_linetype_manual(values = c(target = "dashed", limit = "dotted"),
@@ -247,7 +253,7 @@ plot.betaplan_criteria <- function(x, col = NULL, ...) {
     target <- d$target[[1L]]
     if (is.finite(target)) {
       reference_line(target, sprintf("target %s", plain_num(target, 4)), style$col$target,
-                     style$lty$target, style$lwd$target)
+                     style$lty$target, style$lwd$target, above = k != "acc")
     }
     graphics::lines(d$n, d$value, col = colour, lty = style$lty$criteria,
                     lwd = style$lwd$criteria)
@@ -271,12 +277,13 @@ autoplot.betaplan_criteria <- function(object, col = NULL, ...) {
   targets <- unique(long[is.finite(long$target), c("panel", "target")])
   targets$label <- sprintf("target %s", plain_num(targets$target, 4))
   targets$n <- max(long$n, 1)
+  targets$vjust <- ifelse(grepl("^ACC", targets$panel), 1.5, -0.5)
   ggplot2::ggplot(long, ggplot2::aes(x = .data$n, y = .data$value)) +
     ggplot2::geom_hline(ggplot2::aes(yintercept = .data$target), data = targets,
                         colour = colours$target, linetype = "dashed") +
     ggplot2::geom_text(ggplot2::aes(x = .data$n, y = .data$target, label = .data$label),
-                       data = targets, colour = colours$target, hjust = 1, vjust = -0.5,
-                       size = 3.2) +
+                       data = targets, colour = colours$target, hjust = 1,
+                       vjust = targets$vjust, size = 3.2) +
     ggplot2::geom_line(ggplot2::aes(colour = .data$criterion), linewidth = 0.9,
                        na.rm = TRUE) +
     ggplot2::geom_point(ggplot2::aes(colour = .data$criterion, shape = .data$meets),
