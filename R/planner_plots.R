@@ -7,7 +7,7 @@ planner_palette <- list(line = "#08519C", fill = "#9ECAE1", mark = "#D94801", gr
 # region shaded), as the R code draws it; a prior given by its shapes by a plain density.
 planner_plot_prior <- function(fit, main = "Prior of the prevalence") {
   if (inherits(fit$object, "betaplan_prior")) {
-    return(graphics::plot(fit$object))
+    return(graphics::plot(fit$object, xlab = "prevalence"))
   }
   a <- fit$shape1
   b <- fit$shape2

@@ -349,4 +349,8 @@ test_that("the ggplot2 figures share one theme, title their legends and take xla
                      isTRUE(all.equal(r$args[[1]]$x, 0.3)), record)
   expect_length(points, 2L)
   expect_true("prevalence" %in% drawn_text(drawn(plot(post))))
+  # The planner's prior picture names its axis as the page does.
+  planner_plot_prior <- get("planner_plot_prior", envir = asNamespace("betaplan"))
+  prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
+  expect_true("prevalence" %in% drawn_text(drawn(planner_plot_prior(list(object = prior)))))
 })
