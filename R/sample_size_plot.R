@@ -104,6 +104,12 @@ plot.betaplan_sample_size <- function(x, col = NULL, ...) {
   f <- sample_size_figure(x)
   curve <- f$curve
   log_x <- grepl("x", dots$log %||% "", fixed = TRUE)
+  if (log_x && !any(curve$n > 0)) {
+    # Only n = 0 was evaluated (the prior alone meets the target): no log axis can show it.
+    log_x <- FALSE
+    dots$log <- sub("x", "", dots$log, fixed = TRUE)
+    f$subtitle <- paste0(f$subtitle, "; n = 0 drawn on a linear axis")
+  }
   if (log_x) {
     curve <- curve[curve$n > 0, , drop = FALSE]
     if (any(f$curve$n == 0)) f$subtitle <- paste0(f$subtitle, "; n = 0 not shown on the log axis")
@@ -166,7 +172,7 @@ autoplot.betaplan_sample_size <- function(object, col = NULL, ...) {
     ggplot2::geom_text(ggplot2::aes(x = xmax, y = .data$value, label = .data$label),
                        data = lines, colour = lines$colour, hjust = 1,
                        vjust = ifelse(lines$above, -0.5, 1.5), size = 3.3) +
-    ggplot2::geom_line(colour = colours$criterion, linewidth = 0.9) +
+    (if (nrow(f$curve) > 1L) ggplot2::geom_line(colour = colours$criterion, linewidth = 0.9)) +
     ggplot2::geom_point(colour = colours$criterion, size = 1.6) +
     ggplot2::scale_linetype_manual(values = c(target = "dashed", limit = "dotted"),
                                    guide = "none") +
@@ -284,8 +290,11 @@ autoplot.betaplan_criteria <- function(object, col = NULL, ...) {
     ggplot2::geom_text(ggplot2::aes(x = .data$n, y = .data$target, label = .data$label),
                        data = targets, colour = colours$target, hjust = 1,
                        vjust = targets$vjust, size = 3.2) +
-    ggplot2::geom_line(ggplot2::aes(colour = .data$criterion), linewidth = 0.9,
-                       na.rm = TRUE) +
+    # A line needs two points; a table of one n is drawn as points alone.
+    (if (length(unique(long$n[!is.na(long$value)])) > 1L) {
+      ggplot2::geom_line(ggplot2::aes(colour = .data$criterion), linewidth = 0.9,
+                         na.rm = TRUE)
+    }) +
     ggplot2::geom_point(ggplot2::aes(colour = .data$criterion, shape = .data$meets),
                         fill = "white", size = 2.2, na.rm = TRUE) +
     ggplot2::facet_wrap(~panel, scales = "free_y") +

@@ -354,3 +354,18 @@ test_that("the ggplot2 figures share one theme, title their legends and take xla
   prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
   expect_true("prevalence" %in% drawn_text(drawn(planner_plot_prior(list(object = prior)))))
 })
+
+test_that("sample-size figures of a single evaluated n draw it, on either axis", {
+  met_at_zero <- sample_size(c(200, 800), criterion = "alc", width = 0.1)
+  text <- drawn_text(drawn(plot(met_at_zero, log = "x")))
+  expect_true(any(grepl("n = 0 drawn on a linear axis", text, fixed = TRUE)))
+  expect_true("n = 0" %in% text)
+  skip_if_not_installed("ggplot2")
+  one <- sample_size_criteria(c(NA, 50), prevalence = c(2, 8))
+  for (figure in list(ggplot2::autoplot(met_at_zero), ggplot2::autoplot(one))) {
+    expect_silent(built <- ggplot2::ggplot_build(figure))
+    points <- Filter(function(d) "shape" %in% names(d) && !"label" %in% names(d), built$data)
+    expect_gte(length(points), 1L)
+  }
+  expect_identical(nrow(ggplot2::ggplot_build(ggplot2::autoplot(one))$layout$layout), 3L)
+})
