@@ -19,7 +19,9 @@ check_studies <- function(object, study) {
 posterior_titles <- function(object, study) {
   counts <- sprintf("%s of %s positive", format(object$positives), format(object$n))
   counts <- trimws(counts)
+  counts[is.na(object$positives) | is.na(object$n)] <- NA_character_
   titles <- counts[study]
+  titles[is.na(titles)] <- sprintf("study %d", study[is.na(titles)])
   repeated <- duplicated(titles) | duplicated(titles, fromLast = TRUE)
   titles[repeated] <- sprintf("study %d: %s", study[repeated], titles[repeated])
   titles
