@@ -13,13 +13,7 @@ priors_curves <- function(fits, xlim = NULL) {
     message(sprintf("not drawn, no fitted shapes: %s",
                     paste(fits$expert[!ok], collapse = ", ")))
   }
-  if (is.null(xlim)) {
-    ends <- mapply(function(a, b) stats::qbeta(c(5e-4, 1 - 5e-4), a, b), fits$shape1[ok],
-                   fits$shape2[ok])
-    xlim <- range(ends, unlist(fits$x[ok]))
-    xlim <- xlim + c(-1, 1) * 0.08 * diff(xlim)
-    xlim <- if (diff(xlim) > 0.7) c(0, 1) else c(max(0, xlim[1L]), min(1, xlim[2L]))
-  }
+  xlim <- xlim %||% beta_xlim(fits$shape1[ok], fits$shape2[ok], unlist(fits$x[ok]))
   xs <- seq(xlim[1L], xlim[2L], length.out = 801L)
   rows <- which(ok)
   curves <- do.call(rbind, lapply(rows, function(i) {

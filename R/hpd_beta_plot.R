@@ -98,9 +98,15 @@ panel_label <- function(row) {
 # The horizontal range of a panel: the whole unit interval unless the density is
 # concentrated, then the central 99.9% of the distribution and the set, with a margin.
 default_xlim <- function(row) {
-  a <- row$shape1
-  b <- row$shape2
-  xlim <- range(stats::qbeta(c(5e-4, 1 - 5e-4), a, b), row$lower, row$upper, na.rm = TRUE)
+  beta_xlim(row$shape1, row$shape2, c(row$lower, row$upper))
+}
+
+# The horizontal range of a figure of Beta densities, shared by every figure of them: the
+# whole unit interval unless they are concentrated, then the central 99.9% of each and the
+# `marks` (a set's ends, stated quantiles), with a margin of 8% on each side.
+beta_xlim <- function(shape1, shape2, marks = numeric()) {
+  ends <- unlist(Map(function(a, b) stats::qbeta(c(5e-4, 1 - 5e-4), a, b), shape1, shape2))
+  xlim <- range(ends, marks, na.rm = TRUE)
   xlim <- xlim + c(-1, 1) * 0.08 * diff(xlim)
   if (diff(xlim) > 0.7) c(0, 1) else c(max(0, xlim[1L]), min(1, xlim[2L]))
 }

@@ -87,11 +87,7 @@ prior_feedback <- function(prior, xlim = NULL) {
     stop("the prior has no fitted shapes to draw", call. = FALSE)
   }
   stated <- as.double(prior$x %||% numeric())
-  if (is.null(xlim)) {
-    xlim <- range(stats::qbeta(c(5e-4, 1 - 5e-4), a, b), stated)
-    xlim <- xlim + c(-1, 1) * 0.08 * diff(xlim)
-    xlim <- if (diff(xlim) > 0.7) c(0, 1) else c(max(0, xlim[1L]), min(1, xlim[2L]))
-  }
+  xlim <- xlim %||% beta_xlim(a, b, stated)
   xs <- seq(xlim[1L], xlim[2L], length.out = 801L)
   ys <- stats::dbeta(xs, a, b)
   finite <- ys[is.finite(ys)]
