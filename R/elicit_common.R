@@ -163,7 +163,7 @@ print.betaplan_priors <- function(x, digits = 4, ...) {
                       shape2 = plain_num(x$shape2, digits), stringsAsFactors = FALSE)
   if (any(x$method == "mode")) shown$mode <- plain_num(x$mode, digits)
   if (any(x$method == "mean")) shown$mean <- plain_num(x$mean, digits)
-  shown$max_error <- plain_num(x$max_error, 3)
+  shown$max_error <- plain_num(x$max_error, digits)
   shown$status <- ifelse(is.na(x$status), "NA", x$status)
   left <- function(v) formatC(v, width = -max(nchar(c("expert", v), type = "width")))
   shown$expert <- left(shown$expert)
