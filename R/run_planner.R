@@ -72,7 +72,7 @@ run_planner <- function(host = "127.0.0.1", port = NULL, launch.browser = intera
 }
 
 # The suggested packages the planner runs on.
-planner_packages <- c("shiny", "shinyvalidate", "promises", "future")
+planner_packages <- c("shiny", "shinyvalidate", "callr")
 
 check_planner_packages <- function(available = function(p) {
   requireNamespace(p, quietly = TRUE)

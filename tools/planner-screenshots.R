@@ -42,34 +42,34 @@ shot <- function(i, step) {
   file
 }
 compute <- function() {
-  app$click("compute")
-  app$wait_for_js("document.querySelector('#answer_sentence .answer, #answer_sentence .notice') !== null",
+  app$click("target-compute")
+  app$wait_for_js("document.querySelector('#answer-sentence .answer, #answer-sentence .notice') !== null",
                   timeout = 300000)
   app$wait_for_idle(duration = 500)
 }
 
 shot(1, "prior")
 set(step = "test")
-set(test_how = "imperfect")
+set(`test-how` = "imperfect")
 shot(2, "test")
 set(step = "target")
-set(criterion = "alc", width = 0.15, level = 0.95, max_n = 1000)
+set(`target-criterion` = "alc", `target-width` = 0.15, `target-level` = 0.95, `target-max_n` = 1000)
 shot(3, "target")
 compute()
 answer <- shot(4, "answer")
 set(step = "after")
-set(obs_positives = 30)
+set(`after-positives` = 30)
 shot(5, "after")
 set(step = "code")
 shot(6, "code")
 set(step = "prior")
-set(prior_x1 = 1.5)
+set(`prior-x1` = 1.5)
 shot(7, "bad-input")
-set(prior_x1 = 0.05)
+set(`prior-x1` = 0.05)
 set(step = "test")
-set(se_x = 14, se_n = 20, sp_x = 18, sp_n = 20)
+set(`test-se-x` = 14, `test-se-n` = 20, `test-sp-x` = 18, `test-sp-n` = 20)
 set(step = "target")
-set(width = 0.08, max_n = 400)
+set(`target-width` = 0.08, `target-max_n` = 400)
 compute()
 shot(8, "plateau")
 

@@ -118,16 +118,23 @@ test_that("the sentence reads the sample size, the width and the level", {
   target <- list(criterion = "alc", width = 0.1, level = 0.95, worst = 0.95, max_n = 2000)
   found <- list(n = 412L, met = TRUE, value = 0.0998, limit = NA_real_)
   expect_identical(ns$planner_sentence(found, target),
-                   "Testing 412 people gives an expected 95% interval no wider than 0.10.")
+                   paste("Testing 412 people gives an expected 95% interval no wider than 0.10",
+                         "(total width in prevalence, \u00b10.05)."))
   acc <- ns$planner_sentence(found, modifyList(target, list(criterion = "acc", width = 0.125)))
-  expect_match(acc, "width 0.125 that holds the prevalence with probability 0.95", fixed = TRUE)
+  expect_match(acc, "an interval of 0.125 (total width in prevalence, \u00b10.0625) that holds the prevalence with probability 0.95",
+               fixed = TRUE)
   woc <- ns$planner_sentence(found, modifyList(target, list(criterion = "woc", worst = 0.9)))
   expect_match(woc, "at least 90% of the possible outcomes", fixed = TRUE)
 
   plateau <- list(n = NA_integer_, met = FALSE, value = 0.142, limit = 0.131)
   text <- ns$planner_sentence(plateau, target)
   expect_match(text, "No sample size up to 2000 meets the target", fixed = TRUE)
-  expect_match(text, "at best 0.142", fixed = TRUE)
+  expect_match(text, "is at best 0.142, still wider than 0.10 (total width", fixed = TRUE)
+  expect_no_match(text, "short of", fixed = TRUE)
+  # A coverage falls short of its level; a width is wider than its target.
+  acc_plateau <- ns$planner_sentence(modifyList(plateau, list(value = 0.91)),
+                                     modifyList(target, list(criterion = "acc")))
+  expect_match(acc_plateau, "is at best 0.91, short of 0.95.", fixed = TRUE)
   expect_match(text, "levels off near 0.131", fixed = TRUE)
   expect_match(text, "better-known test", fixed = TRUE)
   expect_no_match(ns$planner_sentence(modifyList(plateau, list(limit = NA_real_)), target),
@@ -140,12 +147,17 @@ test_that("the detail line gives the criterion at n and at n - 1", {
                                                                   0.10024, 0.09997, 0.081))
   found <- list(n = 162L, met = TRUE, value = 0.09997, curve = curve, limit = NA_real_)
   expect_identical(ns$planner_detail(found, target),
-                   "ALC at n = 162: 0.09997 (target <= 0.10); at n = 161: 0.10024.")
+                   paste("Average length at n = 162: 0.09997 (the target is at most 0.10);",
+                         "at n = 161: 0.10024."))
   acc <- modifyList(target, list(criterion = "acc"))
   expect_match(ns$planner_detail(modifyList(found, list(n = 200L)), acc),
-               "^ACC at n = 200: 0.09997 \\(target >= 0.95\\)\\.$")
+               "^Average coverage at n = 200: 0.09997 \\(the target is at least 0.95\\)\\.$")
   short <- list(n = NA_integer_, met = FALSE, value = 0.081, curve = curve, limit = 0.07)
-  expect_identical(ns$planner_detail(short, target), "ALC at n = 256: 0.081 (target <= 0.10).")
+  expect_identical(ns$planner_detail(short, target),
+                   "Average length at n = 256: 0.081 (the target is at most 0.10).")
+  for (text in c(ns$planner_detail(found, target), ns$planner_detail(found, acc))) {
+    expect_no_match(text, "ALC|ACC|<=|>=")
+  }
 })
 
 test_that("the posterior step reads the package's posterior and names every piece of its set", {
@@ -166,8 +178,10 @@ test_that("the posterior step reads the package's posterior and names every piec
                    paste("With 3 positives among 50 tested, the prevalence lies between 0 and",
                          "0.0123 or between 0.031 and 0.1 with posterior probability 0.95 (the",
                          "highest-density set); its posterior mean is 0.04."))
-  expect_identical(ns$planner_posterior_table(two)$`Highest-density set`,
+  table <- ns$planner_posterior_table(two)
+  expect_identical(table$Value[table$Quantity == "Highest-density set"],
                    "0 to 0.0123 and 0.031 to 0.1")
+  expect_identical(table$Value[table$Quantity == "Its total length"], "0.0813")
   expect_match(ns$planner_alt_posterior(two), "runs from 0 to 0.0123 and 0.031 to 0.1", fixed = TRUE)
 })
 
@@ -250,7 +264,7 @@ test_that("text in place of a number or a choice never reaches the R code", {
 
 test_that("run_planner listens on this computer only unless asked, and checks its arguments", {
   skip_if_not_installed("shiny")
-  for (p in c("shinyvalidate", "promises", "future")) skip_if_not_installed(p)
+  for (p in c("shinyvalidate", "callr")) skip_if_not_installed(p)
   seen <- NULL
   local_mocked_bindings(runApp = function(appDir, host, port, launch.browser, ...) {
     seen <<- list(dir = appDir, host = host, port = port, max_n = getOption("betaplan.planner.max_n"))
@@ -278,6 +292,6 @@ test_that("without its packages the planner says which to install", {
   expect_error(ns$check_planner_packages(missing("shinyvalidate")),
                "needs the package shinyvalidate: install it with\n  install.packages(c(\"shinyvalidate\"))",
                fixed = TRUE)
-  expect_error(ns$check_planner_packages(missing(c("shiny", "future"))),
-               "packages shiny, future: install them", fixed = TRUE)
+  expect_error(ns$check_planner_packages(missing(c("shiny", "callr"))),
+               "packages shiny, callr: install them", fixed = TRUE)
 })

@@ -1,0 +1,145 @@
+# Step 4: the sample-size search in a background R process, its progress and Cancel, and the
+# answer: the sentence, the curve and the predictive distribution at the n found.
+
+answer_step_ui <- function(id) {
+  ns <- NS(id)
+  tagList(
+    div(role = "status", uiOutput(ns("progress"))),
+    conditionalPanel("output.running", ns = ns,
+      actionButton(ns("cancel"), "Cancel the search", class = "btn-default")),
+    div(`aria-live` = "polite", uiOutput(ns("sentence")), uiOutput(ns("stale"))),
+    fluidRow(column(6, plotOutput(ns("curve"), height = "auto")),
+             column(6, plotOutput(ns("predictive"), height = "auto")))
+  )
+}
+
+# `inputs()` is list(prior, test, target) of the page now; `start()` the search button's
+# count; `problems()` the steps whose fields need mending. `go_to(step)` shows a tab.
+# Returns list(result, running): the answer with the inputs it was found with (NULL until
+# one is found), and whether a search runs.
+answer_step_server <- function(id, inputs, start, problems, go_to) {
+  moduleServer(id, function(input, output, session) {
+    job <- reactiveVal(NULL)     # list(process, log, started, inputs) while a search runs
+    answer <- reactiveVal(NULL)  # list(result, inputs) or list(error, inputs)
+    running <- reactive(!is.null(job()))
+    output$running <- running
+    outputOptions(output, "running", suspendWhenHidden = FALSE)
+
+    stop_job <- function() {
+      j <- isolate(job())
+      if (!is.null(j)) {
+        j$process$kill()
+        unlink(j$log)
+        job(NULL)
+      }
+    }
+    session$onSessionEnded(stop_job)
+
+    observeEvent(start(), {
+      if (running()) return()
+      missing <- problems()
+      if (length(missing) > 0L) {
+        answer(list(error = paste0("Nothing was computed: mend the marked fields of ",
+                                   paste(missing, collapse = " and "), " first.")))
+        go_to("answer")
+        return()
+      }
+      now <- inputs()
+      test <- now$test
+      log <- tempfile("planner-search-", fileext = ".log")
+      process <- planner$planner_job_start(
+        now$prior$fit$object, if (test$perfect) NULL else test$se$object,
+        if (test$perfect) NULL else test$sp$object, now$target, log)
+      answer(NULL)
+      job(list(process = process, log = log, started = Sys.time(), inputs = now))
+      go_to("answer")
+    })
+
+    # The job is looked at twice a second; once its process has ended its answer is read.
+    observe({
+      j <- job()
+      req(j)
+      invalidateLater(400)
+      if (j$process$is_alive()) return()
+      found <- tryCatch(j$process$get_result(), error = function(e) {
+        cause <- if (!is.null(e$parent)) e$parent else e
+        structure(list(message = conditionMessage(cause)), class = "failed")
+      })
+      unlink(j$log)
+      job(NULL)
+      if (inherits(found, "failed")) {
+        answer(list(error = paste("The search failed:", found$message), inputs = j$inputs))
+        return()
+      }
+      answer(list(result = found, inputs = j$inputs))
+    })
+
+    observeEvent(input$cancel, {
+      if (!running()) return()
+      stop_job()
+      answer(list(error = paste("The search was cancelled; nothing was found. Press \"Find",
+                                "the sample size\" to search again.")))
+    })
+
+    output$progress <- renderUI({
+      j <- job()
+      if (is.null(j)) return(NULL)
+      invalidateLater(500)
+      lines <- if (file.exists(j$log)) readLines(j$log, warn = FALSE) else character()
+      elapsed <- as.numeric(difftime(Sys.time(), j$started, units = "secs"))
+      progress <- planner$planner_job_progress(lines, j$inputs$target$max_n, elapsed)
+      div(id = "search_progress", `aria-busy` = "true",
+          p(planner$planner_progress_text(progress, j$inputs$target$max_n),
+            "The page stays usable meanwhile."),
+          tags$progress(value = progress$fraction, max = 1,
+                        `aria-label` = "share of the search done",
+                        sprintf("%.0f%%", 100 * progress$fraction)))
+    })
+
+    result <- reactive({
+      a <- answer()
+      if (is.null(a) || is.null(a$result)) NULL else a
+    })
+    output$sentence <- renderUI({
+      a <- answer()
+      if (is.null(a)) {
+        if (!running()) return(p("Press \"Find the sample size\" on the Target tab."))
+        return(NULL)
+      }
+      if (!is.null(a$error)) return(notice(a$error))
+      tagList(
+        div(class = if (a$result$met) "answer" else "answer plateau", id = "answer_text",
+            planner$planner_sentence(a$result, a$inputs$target)),
+        p(id = "answer_detail", planner$planner_detail(a$result, a$inputs$target))
+      )
+    })
+    output$stale <- renderUI({
+      a <- result()
+      if (is.null(a) || identical(inputs(), a$inputs)) return(NULL)
+      notice(paste("The fields have changed since this answer was found: press \"Find the",
+                   "sample size\" again to bring it up to date."))
+    })
+    output$curve <- render_figure(function() {
+      a <- result()
+      req(a)
+      planner$planner_plot_curve(a$result)
+    }, height = 340, alt = reactive({
+      a <- result()
+      if (is.null(a)) "No sample-size curve yet." else
+        planner$planner_alt_curve(a$result, a$inputs$target)
+    }))
+    output$predictive <- render_figure(function() {
+      a <- result()
+      req(a, a$result$met)
+      planner$planner_plot_predictive(a$result$predictive, a$result$n)
+    }, height = 340, alt = reactive({
+      a <- result()
+      if (is.null(a) || !a$result$met) {
+        "No predictive distribution: no sample size was found."
+      } else {
+        planner$planner_alt_predictive(a$result$predictive, a$result$n)
+      }
+    }))
+    list(result = result, running = running)
+  })
+}
