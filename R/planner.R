@@ -439,8 +439,8 @@ planner_job_progress <- function(lines, max_n, elapsed) {
   n <- if (length(at) > 0L) as.integer(sub("^stage predictive ", "", at[[1L]])) else NA_integer_
   counts <- regmatches(lines, regexpr("[0-9]+(?=/NA )", lines, perl = TRUE))
   done <- if (length(counts) > 0L) as.integer(counts[[length(counts)]]) else 0L
-  done <- min(done, bound)
-  if (stage == "predictive") done <- bound
+  done <- as.integer(min(done, bound))
+  if (stage == "predictive") done <- as.integer(bound)
   fraction <- done / bound
   left <- if (done > 0L && stage == "search") elapsed / done * (bound - done) else NA_real_
   list(stage = stage, n = n, evaluations = done, bound = bound, fraction = fraction,

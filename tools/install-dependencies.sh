@@ -57,3 +57,12 @@ if (length(missing) > 0) {
   install.packages(missing, lib = lib, repos = repos)
 }
 RSCRIPT
+
+# axe-core, the accessibility checker the planner's browser tests inject into the page, from
+# npm into tools/axe/ (git-ignored); major version 4, the rules the tests are written for.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -f "$root/tools/axe/node_modules/axe-core/axe.min.js" ]; then
+  echo "Installing axe-core 4 from npm into tools/axe"
+  npm install --prefix "$root/tools/axe" --no-save --no-package-lock --no-audit --no-fund \
+    "axe-core@4"
+fi

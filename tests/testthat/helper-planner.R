@@ -81,3 +81,44 @@ planner_imperfect_test <- function(app, se = c(45, 50), sp = c(95, 100)) {
   planner_set(app, `test-se-how` = "study", `test-sp-how` = "study")
   planner_set(app, `test-se-x` = se[[1L]], `test-se-n` = se[[2L]], `test-sp-x` = sp[[1L]], `test-sp-n` = sp[[2L]])
 }
+
+# ---- Accessibility and phone width ---------------------------------------------------------
+
+# axe-core's script, installed from npm by tools/install-dependencies.sh into tools/axe/ (or
+# named by BETAPLAN_AXE); "" when it is not there.
+planner_axe_file <- function() {
+  file <- Sys.getenv("BETAPLAN_AXE")
+  if (!nzchar(file)) {
+    file <- testthat::test_path("..", "..", "tools", "axe", "node_modules", "axe-core",
+                                "axe.min.js")
+  }
+  if (file.exists(file)) normalizePath(file) else ""
+}
+
+# The page's axe-core violations, one line each ("rule: selector, selector ..."), with every
+# rule of axe-core 4 that is not experimental. The script is injected once per page.
+planner_axe <- function(app) {
+  if (!isTRUE(app$get_js("typeof window.axe !== 'undefined'"))) {
+    file <- planner_axe_file()
+    app$run_js(paste(readLines(file, warn = FALSE), collapse = "\n"))
+  }
+  found <- app$get_js("axe.run(document).then(function(r) {
+      return r.violations.map(function(v) {
+        return v.id + ': ' + v.nodes.map(function(n) { return n.target.join(' '); }).join(', ');
+      });
+    })")
+  as.character(unlist(found))
+}
+
+# How far the page reaches beyond the window to the right, in pixels (0 when nothing scrolls
+# sideways).
+planner_overflow <- function(app) {
+  app$get_js("document.documentElement.scrollWidth - document.documentElement.clientWidth")
+}
+
+planner_show <- function(app, step) {
+  planner_set(app, step = step)
+  app$wait_for_js(sprintf("document.querySelector('.tab-pane.active[data-value=\"%s\"]') !== null",
+                          step))
+  app$wait_for_idle(duration = 400)
+}

@@ -295,3 +295,87 @@ test_that("without its packages the planner says which to install", {
   expect_error(ns$check_planner_packages(missing(c("shiny", "callr"))),
                "packages shiny, callr: install them", fixed = TRUE)
 })
+
+test_that("no search makes more evaluations than the bound its progress counts against", {
+  # The bound is what the fraction is a fraction of: a search that passed it would show more
+  # than 100%. Cases across the bracket's shapes: met at once, at the last doubling, between
+  # doublings, at max_n, not at all, and max_n = 1.
+  cases <- list(
+    list(width = 0.9, max_n = 100), list(width = 0.1, max_n = 2000),
+    list(width = 0.05, max_n = 1024), list(width = 0.2, max_n = 37),
+    list(width = 0.01, max_n = 300), list(width = 0.3, max_n = 1)
+  )
+  for (case in cases) {
+    plan <- sample_size(c(2, 8), criterion = "alc", width = case$width, max_n = case$max_n)
+    expect_lte(nrow(plan$curve), ns$planner_search_bound(case$max_n))
+  }
+  plan <- sample_size(c(2, 8), c(46, 6), c(96, 6), criterion = "woc", width = 0.3, max_n = 500)
+  expect_lte(nrow(plan$curve), ns$planner_search_bound(500))
+  expect_identical(ns$planner_search_bound(2000), 33)
+  expect_identical(ns$planner_search_bound(1), 2)
+})
+
+test_that("the progress of a background search is read from the lines it writes", {
+  log <- c("stage search",
+           "2026-01-01T00:00:00+00:00 cli-1-1 0/NA created",
+           "2026-01-01T00:00:00+00:00 cli-1-1 1/NA added",
+           "2026-01-01T00:00:04+00:00 cli-1-1 11/NA updated")
+  p <- ns$planner_job_progress(log, 2000, elapsed = 4)
+  expect_identical(p[c("stage", "evaluations", "bound")], list(stage = "search", evaluations = 11L,
+                                                               bound = 33))
+  expect_equal(p$fraction, 11 / 33)
+  expect_equal(p$left, 4 / 11 * 22)
+  expect_match(ns$planner_progress_text(p, 2000),
+               "11 of at most 33 evaluations of the criterion done (33%); about 8 s left at most.",
+               fixed = TRUE)
+  # Nothing reported yet: no estimate; a count past the bound is held at it.
+  start <- ns$planner_job_progress("stage search", 2000, elapsed = 1)
+  expect_identical(c(start$evaluations, start$fraction), c(0, 0))
+  expect_match(ns$planner_progress_text(start, 2000), "estimating the time left", fixed = TRUE)
+  over <- ns$planner_job_progress(c(log, "2026-01-01T00:00:09+00:00 cli-1-1 40/NA updated"),
+                                  2000, elapsed = 9)
+  expect_identical(over$fraction, 1)
+  # The predictive at the n found comes after the search.
+  pred <- ns$planner_job_progress(c(log, "stage predictive 412"), 2000, elapsed = 9)
+  expect_identical(pred[c("stage", "n", "fraction")], list(stage = "predictive", n = 412L,
+                                                           fraction = 1))
+  expect_match(ns$planner_progress_text(pred, 2000), "the sample size is 412", fixed = TRUE)
+})
+
+test_that("a background search reports its progress, returns the answer, and can be ended", {
+  skip_if_not_installed("callr")
+  target <- list(criterion = "alc", width = 0.2, level = 0.95, worst = 0.95, max_n = 200L)
+  log <- tempfile()
+  job <- ns$planner_job_start(c(2, 8), NULL, NULL, target, log)
+  job$wait(60000)
+  found <- job$get_result()
+  direct <- sample_size(c(2, 8), criterion = "alc", width = 0.2, max_n = 200)
+  expect_identical(found$n, as.integer(direct$n))
+  expect_identical(sum(found$predictive$probability) > 0.999, TRUE)
+  lines <- readLines(log)
+  expect_identical(lines[[1L]], "stage search")
+  expect_true(any(grepl("^stage predictive [0-9]+$", lines)))
+  expect_identical(ns$planner_job_progress(lines, 200, 1)$fraction, 1)
+
+  slow <- ns$planner_job_start(c(2, 8), c(46, 6), c(96, 6),
+                               modifyList(target, list(width = 0.1, max_n = 2000L)), tempfile())
+  Sys.sleep(1)
+  expect_true(slow$is_alive())
+  slow$kill()
+  expect_false(slow$is_alive())
+})
+
+test_that("the test priors' table names every column and the likely positives peak", {
+  se <- ns$planner_fit_prior(list(how = "study", x = 45, n = 50))
+  sp <- ns$planner_fit_prior(list(how = "shapes", shape1 = 96, shape2 = 6))
+  table <- ns$planner_test_table(se, sp)
+  expect_identical(names(table), c("Prior of", "First shape", "Second shape", "Mean",
+                                   "95% interval"))
+  expect_identical(table$`First shape`, c("46", "96"))
+  expect_identical(table$`95% interval`[[1L]],
+                   sprintf("%s to %s", format(signif(stats::qbeta(0.025, 46, 6), 3)),
+                           format(signif(stats::qbeta(0.975, 46, 6), 3))))
+  expect_identical(ns$planner_likely_positives(data.frame(positives = 0:3,
+                                                          probability = c(0.1, 0.2, 0.5, 0.2))),
+                   2L)
+})

@@ -75,7 +75,7 @@ after_step_server <- function(id, prior_fit, test, found) {
       p <- shown()
       req(p)
       planner$planner_plot_posterior(p)
-    }, alt = reactive({
+    }, min_width = 720, alt = reactive({
       p <- shown()
       if (is.null(p)) "No posterior yet." else planner$planner_alt_posterior(p)
     }))
