@@ -430,8 +430,10 @@ planner_search_bound <- function(max_n) {
 
 # Where a background job stands, from the lines it wrote: list(stage, n, evaluations, bound,
 # fraction, left), `n` being the sample size found once the predictive is under way, `left` being the seconds still to go at the pace of the evaluations so far
-# (NA before the first). The fraction counts evaluations against the bound above, so it is
-# never overstated; it reaches 1 when the search ends, sooner than the bound.
+# (NA before the third: the first ones take the process's start-up). The fraction counts
+# evaluations against the bound above, so it is never overstated; the search usually ends
+# before the bound. The time left is a rough guide either way: the bound overstates the
+# evaluations to come, and they cost more than the ones before (they are at the largest n).
 planner_job_progress <- function(lines, max_n, elapsed) {
   bound <- planner_search_bound(max_n)
   at <- grep("^stage predictive [0-9]+$", lines, value = TRUE)
@@ -442,24 +444,24 @@ planner_job_progress <- function(lines, max_n, elapsed) {
   done <- as.integer(min(done, bound))
   if (stage == "predictive") done <- as.integer(bound)
   fraction <- done / bound
-  left <- if (done > 0L && stage == "search") elapsed / done * (bound - done) else NA_real_
+  left <- if (done >= 3L && stage == "search") elapsed / done * (bound - done) else NA_real_
   list(stage = stage, n = n, evaluations = done, bound = bound, fraction = fraction,
        left = left)
 }
 
 planner_progress_text <- function(progress, max_n) {
   if (progress$stage == "predictive") {
-    return(sprintf(paste("Step 2 of 2: the sample size is %d; now the predictive distribution",
-                         "of the positives among %d tested."), progress$n, progress$n))
+    return(sprintf(paste("The sample size is %d; now the predictive distribution of the",
+                         "positives among %d tested."), progress$n, progress$n))
   }
   left <- if (is.na(progress$left)) {
     "estimating the time left"
   } else {
-    sprintf("about %s left at most", planner_seconds(progress$left))
+    sprintf("about %s left", planner_seconds(progress$left))
   }
-  sprintf(paste("Step 1 of 2: searching the sample sizes up to %d. %d of at most %d",
-                "evaluations of the criterion done (%.0f%%); %s."),
-          max_n, progress$evaluations, progress$bound, 100 * progress$fraction, left)
+  sprintf(paste("%d of at most %d evaluations of the criterion done (%.0f%%); %s. The search",
+                "goes up to %d people."),
+          progress$evaluations, progress$bound, 100 * progress$fraction, left, max_n)
 }
 
 planner_seconds <- function(s) {

@@ -97,14 +97,16 @@ test_that("a long search shows its fraction and time left, and Cancel ends its p
   app$click("target-compute")
   app$wait_for_js("(function() { var p = document.querySelector('#search_progress progress');
                      return p !== null && Number(p.value) > 0; })()", timeout = 30000)
-  text <- planner_text(app, "#search_progress")
+  # The text and the bar, read at one moment.
+  shown <- app$get_js("(function() { var d = document.getElementById('search_progress');
+    return [d.innerText, Number(d.querySelector('progress').value)]; })()")
   bound <- asNamespace("betaplan")$planner_search_bound(2000)
-  expect_match(text, sprintf("[0-9]+ of at most %d evaluations of the criterion done \\([0-9]+%%\\)",
-                             bound))
-  done <- as.integer(sub(".* ([0-9]+) of at most.*", "\\1", text))
-  value <- app$get_js("Number(document.querySelector('#search_progress progress').value)")
-  expect_equal(value, done / bound)
-  app$wait_for_js("/left at most/.test(document.getElementById('search_progress').innerText)",
+  expect_match(shown[[1L]],
+               sprintf("[0-9]+ of at most %d evaluations of the criterion done \\([0-9]+%%\\)", bound))
+  done <- as.integer(regmatches(shown[[1L]], regexpr("[0-9]+(?= of at most)", shown[[1L]],
+                                                     perl = TRUE)))
+  expect_equal(shown[[2L]], done / bound)
+  app$wait_for_js("/about [0-9]+ (s|min) left/.test(document.getElementById('search_progress').innerText)",
                   timeout = 30000)
   expect_identical(r_children(), before + 1L)
 

@@ -31,8 +31,11 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   expect_match(planner_alt(app, "answer-curve"), sprintf("The chosen n = %d is marked", n),
                fixed = TRUE)
   expect_match(planner_alt(app, "answer-predictive"), sprintf("among %d tested", n), fixed = TRUE)
-  # The study size of the next step starts at the sample size found.
+  # The next step starts at the sample size found and the most probable number of positives.
   expect_equal(app$get_value(input = "after-n"), n)
+  pred <- positives_predictive(n, prior_statements, c(46, 6), c(96, 6))
+  expect_equal(app$get_value(input = "after-positives"),
+               pred$positives[[which.max(pred$probability)]])
 
   planner_set(app, step = "after")
   planner_set(app, `after-positives` = 12)
@@ -49,6 +52,15 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   planner_set(app, step = "answer")
   expect_match(planner_text(app, "#answer-stale"), "The fields have changed since this answer",
                fixed = TRUE)
+  # ... and so does the code, which still holds the last search's target.
+  planner_set(app, step = "code")
+  expect_match(planner_text(app, "#code-stale"), "differ from the Target tab now", fixed = TRUE)
+  expect_match(app$get_value(output = "code-text"), "width = 0.2,", fixed = TRUE)
+  planner_set(app, step = "prior")
+  planner_set(app, `prior-x2` = 0.35)
+  planner_set(app, step = "code")
+  expect_match(planner_text(app, "#code-stale"), "has no sample size", fixed = TRUE)
+  expect_match(app$get_value(output = "code-text"), "width = 0.25,", fixed = TRUE)
 })
 
 test_that("a bad field says what is wrong next to it and nothing is computed", {

@@ -326,12 +326,15 @@ test_that("the progress of a background search is read from the lines it writes"
   expect_equal(p$fraction, 11 / 33)
   expect_equal(p$left, 4 / 11 * 22)
   expect_match(ns$planner_progress_text(p, 2000),
-               "11 of at most 33 evaluations of the criterion done (33%); about 8 s left at most.",
+               "11 of at most 33 evaluations of the criterion done (33%); about 8 s left.",
                fixed = TRUE)
   # Nothing reported yet: no estimate; a count past the bound is held at it.
   start <- ns$planner_job_progress("stage search", 2000, elapsed = 1)
   expect_identical(c(start$evaluations, start$fraction), c(0, 0))
   expect_match(ns$planner_progress_text(start, 2000), "estimating the time left", fixed = TRUE)
+  # The first evaluations carry the process's start-up: no estimate from them.
+  early <- ns$planner_job_progress(log[1:3], 2000, elapsed = 2)
+  expect_identical(c(early$evaluations, early$left), c(1, NA))
   over <- ns$planner_job_progress(c(log, "2026-01-01T00:00:09+00:00 cli-1-1 40/NA updated"),
                                   2000, elapsed = 9)
   expect_identical(over$fraction, 1)
@@ -339,7 +342,7 @@ test_that("the progress of a background search is read from the lines it writes"
   pred <- ns$planner_job_progress(c(log, "stage predictive 412"), 2000, elapsed = 9)
   expect_identical(pred[c("stage", "n", "fraction")], list(stage = "predictive", n = 412L,
                                                            fraction = 1))
-  expect_match(ns$planner_progress_text(pred, 2000), "the sample size is 412", fixed = TRUE)
+  expect_match(ns$planner_progress_text(pred, 2000), "The sample size is 412", fixed = TRUE)
 })
 
 test_that("a background search reports its progress, returns the answer, and can be ended", {

@@ -4,7 +4,10 @@
 answer_step_ui <- function(id) {
   ns <- NS(id)
   tagList(
-    div(role = "status", uiOutput(ns("progress"))),
+    # The stage is announced when it changes; the figures below it change twice a second
+    # and are not, so that a screen reader is not talked over.
+    div(role = "status", uiOutput(ns("stage"))),
+    uiOutput(ns("progress")),
     conditionalPanel("output.running", ns = ns,
       actionButton(ns("cancel"), "Cancel the search", class = "btn-default")),
     div(`aria-live` = "polite", uiOutput(ns("sentence")), uiOutput(ns("stale"))),
@@ -55,12 +58,26 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
       go_to("answer")
     })
 
-    # The job is looked at twice a second; once its process has ended its answer is read.
+    # The job is looked at twice a second: its progress is read from its log, and once its
+    # process has ended its answer is read.
+    progress <- reactiveVal(NULL)
+    stage <- reactiveVal(NULL)
     observe({
       j <- job()
-      req(j)
-      invalidateLater(400)
-      if (j$process$is_alive()) return()
+      if (is.null(j)) {
+        progress(NULL)
+        stage(NULL)
+        return()
+      }
+      invalidateLater(500)
+      if (j$process$is_alive()) {
+        lines <- if (file.exists(j$log)) readLines(j$log, warn = FALSE) else character()
+        elapsed <- as.numeric(difftime(Sys.time(), j$started, units = "secs"))
+        now <- planner$planner_job_progress(lines, j$inputs$target$max_n, elapsed)
+        progress(now)
+        stage(now$stage)
+        return()
+      }
       found <- tryCatch(j$process$get_result(), error = function(e) {
         cause <- if (!is.null(e$parent)) e$parent else e
         structure(list(message = conditionMessage(cause)), class = "failed")
@@ -81,19 +98,29 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
                                 "the sample size\" to search again.")))
     })
 
+    output$stage <- renderUI({
+      now <- stage()
+      if (is.null(now)) return(NULL)
+      switch(now,
+        search = p("Searching for the sample size: step 1 of 2."),
+        predictive = p("The sample size is found; computing the predictive distribution:",
+                       "step 2 of 2."))
+    })
     output$progress <- renderUI({
-      j <- job()
-      if (is.null(j)) return(NULL)
-      invalidateLater(500)
-      lines <- if (file.exists(j$log)) readLines(j$log, warn = FALSE) else character()
-      elapsed <- as.numeric(difftime(Sys.time(), j$started, units = "secs"))
-      progress <- planner$planner_job_progress(lines, j$inputs$target$max_n, elapsed)
+      now <- progress()
+      j <- isolate(job())
+      if (is.null(now) || is.null(j)) return(NULL)
       div(id = "search_progress", `aria-busy` = "true",
-          p(planner$planner_progress_text(progress, j$inputs$target$max_n),
+          p(planner$planner_progress_text(now, j$inputs$target$max_n),
             "The page stays usable meanwhile."),
-          tags$progress(value = progress$fraction, max = 1,
-                        `aria-label` = "share of the search done",
-                        sprintf("%.0f%%", 100 * progress$fraction)))
+          # The predictive has no steps to count: its bar has no value, and moves.
+          if (now$stage == "predictive") {
+            tags$progress(`aria-label` = "computing the predictive distribution")
+          } else {
+            tags$progress(value = now$fraction, max = 1,
+                          `aria-label` = "share of the search done",
+                          sprintf("%.0f%%", 100 * now$fraction))
+          })
     })
 
     result <- reactive({
