@@ -107,5 +107,9 @@ shot(9, "plateau")
 if (!is.null(readme)) {
   image <- png::readPNG(answer[["desktop"]])
   png::writePNG(image[seq_len(min(dim(image)[1L], 620L)), , , drop = FALSE], readme)
+  if (nzchar(pngquant)) {
+    system2(pngquant, c("--force", "--skip-if-larger", "--strip", "--quality=40-80",
+                        "--output", shQuote(readme), "--", shQuote(readme)))
+  }
   message("wrote ", readme, " from ", answer[["desktop"]])
 }
