@@ -420,6 +420,15 @@ planner_job_start <- function(prior, sensitivity, specificity, target, log) {
   supervise = TRUE, package = FALSE)
 }
 
+# The answer of a job whose process has ended: list(found) or list(error), the error being
+# the message of the failure inside the process (callr wraps it in one of its own).
+planner_job_result <- function(process) {
+  tryCatch(list(found = process$get_result()), error = function(e) {
+    cause <- if (inherits(e$parent, "condition")) e$parent else e
+    list(error = conditionMessage(cause))
+  })
+}
+
 # The most evaluations a search up to max_n makes: n = 0, 1, 2, 4, ... up to max_n to
 # bracket the answer (ceiling(log2(max_n)) + 2), then at most two steps per halving of a
 # bracket of at most half max_n.

@@ -351,7 +351,7 @@ test_that("a background search reports its progress, returns the answer, and can
   log <- tempfile()
   job <- ns$planner_job_start(c(2, 8), NULL, NULL, target, log)
   job$wait(60000)
-  found <- job$get_result()
+  found <- ns$planner_job_result(job)$found
   direct <- sample_size(c(2, 8), criterion = "alc", width = 0.2, max_n = 200)
   expect_identical(found$n, as.integer(direct$n))
   expect_identical(sum(found$predictive$probability) > 0.999, TRUE)
@@ -359,6 +359,13 @@ test_that("a background search reports its progress, returns the answer, and can
   expect_identical(lines[[1L]], "stage search")
   expect_true(any(grepl("^stage predictive [0-9]+$", lines)))
   expect_identical(ns$planner_job_progress(lines, 200, 1)$fraction, 1)
+
+  # A failure inside the process comes back as its own message.
+  bad <- ns$planner_job_start(c(2, 8), NULL, NULL, modifyList(target, list(width = 2)),
+                              tempfile())
+  bad$wait(60000)
+  expect_identical(ns$planner_job_result(bad), list(error = tryCatch(
+    sample_size(c(2, 8), width = 2, max_n = 200), error = conditionMessage)))
 
   slow <- ns$planner_job_start(c(2, 8), c(46, 6), c(96, 6),
                                modifyList(target, list(width = 0.1, max_n = 2000L)), tempfile())

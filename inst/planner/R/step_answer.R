@@ -78,17 +78,14 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
         stage(now$stage)
         return()
       }
-      found <- tryCatch(j$process$get_result(), error = function(e) {
-        cause <- if (!is.null(e$parent)) e$parent else e
-        structure(list(message = conditionMessage(cause)), class = "failed")
-      })
+      done <- planner$planner_job_result(j$process)
       unlink(j$log)
       job(NULL)
-      if (inherits(found, "failed")) {
-        answer(list(error = paste("The search failed:", found$message), inputs = j$inputs))
+      if (!is.null(done$error)) {
+        answer(list(error = paste("The search failed:", done$error), inputs = j$inputs))
         return()
       }
-      answer(list(result = found, inputs = j$inputs))
+      answer(list(result = done$found, inputs = j$inputs))
     })
 
     observeEvent(input$cancel, {
