@@ -71,6 +71,7 @@ test_that("a field in error points a screen reader at its message, and mending c
   expect_identical(field_state("prior-x1"),
                    list("true", "Enter a number strictly between 0 and 1."))
   expect_identical(field_state("prior-x2"), list("null", ""))
+  if (nzchar(planner_axe_file())) expect_identical(planner_axe(app), character())
   planner_set(app, `prior-x1` = 0.4)
   expect_identical(field_state("prior-x1"), list("null", ""))
   expect_identical(field_state("prior-x2"), list("true", "Must be larger than the first value."))
