@@ -438,8 +438,9 @@ planner_search_bound <- function(max_n) {
 }
 
 # Where a background job stands, from the lines it wrote: list(stage, n, evaluations, bound,
-# fraction, left), `n` being the sample size found once the predictive is under way, `left` being the seconds still to go at the pace of the evaluations so far
-# (NA before the third: the first ones take the process's start-up). The fraction counts
+# fraction, left), `n` being the sample size found once the predictive is under way and
+# `left` the seconds still to go at the pace of the evaluations so far (NA before the third:
+# the first ones take the process's start-up). The fraction counts
 # evaluations against the bound above, so it is never overstated; the search usually ends
 # before the bound. The time left is a rough guide either way: the bound overstates the
 # evaluations to come, and they cost more than the ones before (they are at the largest n).

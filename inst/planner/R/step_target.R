@@ -1,15 +1,19 @@
 # Step 3: what the study must achieve, and the button that starts the search.
 
+criterion_choices <- stats::setNames(c("alc", "acc", "woc"), c(
+  "Average length: the interval is narrow enough on average",
+  "Average coverage: an interval of the given width holds enough probability on average",
+  "Worst outcome: the interval is narrow enough in most outcomes"
+))
+
 target_step_ui <- function(id, max_n) {
   ns <- NS(id)
   fluidRow(
     column(6,
-      radioButtons(ns("criterion"), "What must the study achieve?",
-                   c("Average length: the interval is narrow enough on average" = "alc",
-                     "Average coverage: an interval of the given width holds enough probability on average" = "acc",
-                     "Worst outcome: the interval is narrow enough in most outcomes" = "woc"),
+      radioButtons(ns("criterion"), "What must the study achieve?", criterion_choices,
                    width = "100%"),
-      number_field(ns("width"), "Total width of the interval (in prevalence; 0.10 means \u00b10.05)",
+      number_field(ns("width"),
+                   "Total width of the interval (in prevalence; 0.10 means \u00b10.05)",
                    0.10, 0.01, 0, 1),
       number_field(ns("level"), "Level: probability that the interval holds the prevalence",
                    0.95, 0.01, 0, 1),
