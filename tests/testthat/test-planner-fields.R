@@ -346,6 +346,7 @@ test_that("the progress of a background search is read from the lines it writes"
 })
 
 test_that("a background search reports its progress, returns the answer, and can be ended", {
+  skip_on_cran()  # starts R processes
   skip_if_not_installed("callr")
   target <- list(criterion = "alc", width = 0.2, level = 0.95, worst = 0.95, max_n = 200L)
   log <- tempfile()
