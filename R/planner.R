@@ -220,18 +220,19 @@ planner_posterior <- function(positives, n, prior, sensitivity, specificity, lev
 
 planner_sentence <- function(answer, target) {
   lvl <- planner_percent(target$level)
-  width <- planner_width_text(target$width)
+  width <- planner_width_words(target$width)
   num <- function(v) planner_num(v, 3)
   if (!answer$met) {
-    what <- switch(target$criterion,
-      alc = sprintf("the expected width of the %s interval", lvl),
-      acc = sprintf("the expected probability inside an interval of width %s", width),
-      woc = sprintf("the width of the %s interval in %s of outcomes", lvl,
-                    planner_percent(target$worst))
+    best <- switch(target$criterion,
+      alc = sprintf("the expected width of the %s interval is at best %s, still wider than %s",
+                    lvl, num(answer$value), width),
+      acc = sprintf(paste("the expected probability inside an interval of %s is at best %s,",
+                          "short of %s"), width, num(answer$value), format(target$level)),
+      woc = sprintf(paste("the width of the %s interval in %s of outcomes is at best %s, still",
+                          "wider than %s"), lvl, planner_percent(target$worst),
+                    num(answer$value), width)
     )
-    best <- sprintf(paste("No sample size up to %d meets the target: %s is at best %s,",
-                          "short of %s."), target$max_n, what, num(answer$value),
-                    if (target$criterion == "acc") format(target$level) else width)
+    best <- sprintf("No sample size up to %d meets the target: %s.", target$max_n, best)
     if (!is.na(answer$limit)) {
       best <- paste(best, sprintf(paste("It levels off near %s as more people are tested,",
                                         "because the data inform only how often the test is",
@@ -244,7 +245,7 @@ planner_sentence <- function(answer, target) {
   switch(target$criterion,
     alc = sprintf("Testing %d people gives an expected %s interval no wider than %s.",
                   answer$n, lvl, width),
-    acc = sprintf(paste("Testing %d people gives an interval of width %s that holds the",
+    acc = sprintf(paste("Testing %d people gives an interval of %s that holds the",
                         "prevalence with probability %s on average."),
                   answer$n, width, format(target$level)),
     woc = sprintf(paste("Testing %d people makes the %s interval no wider than %s in at",
@@ -253,14 +254,24 @@ planner_sentence <- function(answer, target) {
   )
 }
 
+# A width with its unit: the total width of the interval on the prevalence scale, and the
+# half-width either side that people often mean.
+planner_width_words <- function(width) {
+  sprintf("%s (total width in prevalence, \u00b1%s)", planner_width_text(width),
+          planner_num(width / 2, 6))
+}
+
+planner_criterion_names <- c(alc = "Average length", acc = "Average coverage",
+                             woc = "Worst-outcome width")
+
 # The figures behind the sentence: the criterion at the n found and at n - 1, which fails.
 planner_detail <- function(answer, target) {
-  name <- toupper(target$criterion)
+  name <- planner_criterion_names[[target$criterion]]
   num <- function(v) planner_num(v, 6)
   goal <- if (target$criterion == "acc") {
-    sprintf("target >= %s", format(target$level))
+    sprintf("the target is at least %s", format(target$level))
   } else {
-    sprintf("target <= %s", planner_width_text(target$width))
+    sprintf("the target is at most %s", planner_width_text(target$width))
   }
   if (!answer$met) {
     last <- answer$curve[nrow(answer$curve), ]
@@ -377,9 +388,115 @@ planner_posterior_sentence <- function(post) {
 
 planner_posterior_table <- function(post) {
   row <- post$row
-  data.frame(Positives = format(row$positives), Tested = format(row$n),
-             Mean = planner_num(row$mean, 4), SD = planner_num(row$sd, 4),
-             `Highest-density set` = planner_set_text(post$set),
-             Length = planner_num(sum(post$set[, 2L] - post$set[, 1L]), 4),
-             Content = planner_num(row$content, 6), check.names = FALSE)
+  data.frame(
+    Quantity = c("Positives", "Tested", "Posterior mean", "Posterior SD",
+                 "Highest-density set", "Its total length", "Its probability"),
+    Value = c(format(row$positives), format(row$n), planner_num(row$mean, 4),
+              planner_num(row$sd, 4), planner_set_text(post$set),
+              planner_num(sum(post$set[, 2L] - post$set[, 1L]), 4),
+              planner_num(row$content, 6)),
+    check.names = FALSE)
+}
+
+# ---- The search in a background process ---------------------------------------------------
+# The page runs the search and the predictive at the n found in a separate R process
+# (callr), so that it stays usable and so that Cancel can end the work by ending that
+# process. The process writes its stage to its standard output, and the search's progress
+# bar reports there through cli's "logger" handler: one line "<time> <id> <k>/NA updated"
+# per update, k being the number of criterion evaluations so far.
+
+planner_job_start <- function(prior, sensitivity, specificity, target, log) {
+  callr::r_bg(function(prior, sensitivity, specificity, target) {
+    options(cli.progress_handlers_only = "logger", cli.progress_show_after = 0)
+    planner <- asNamespace("betaplan")
+    cat("stage search\n")
+    found <- planner$planner_search(prior, sensitivity, specificity, target)
+    if (isTRUE(found$met)) {
+      cat(sprintf("stage predictive %d\n", as.integer(found$n)))
+      found$predictive <- planner$planner_predictive(found$n, prior, sensitivity, specificity)
+    }
+    found
+  }, args = list(prior, sensitivity, specificity, target), stdout = log, stderr = NULL,
+  supervise = TRUE, package = FALSE)
+}
+
+# The answer of a job whose process has ended: list(found) or list(error), the error being
+# the message of the failure inside the process (callr wraps it in one of its own).
+planner_job_result <- function(process) {
+  tryCatch(list(found = process$get_result()), error = function(e) {
+    cause <- if (inherits(e$parent, "condition")) e$parent else e
+    list(error = conditionMessage(cause))
+  })
+}
+
+# The most evaluations a search up to max_n makes: n = 0, 1, 2, 4, ... up to max_n to
+# bracket the answer (ceiling(log2(max_n)) + 2), then at most two steps per halving of a
+# bracket of at most half max_n.
+planner_search_bound <- function(max_n) {
+  k <- ceiling(log2(max(1, max_n)))
+  (k + 2) + 2 * max(k - 1, 0)
+}
+
+# Where a background job stands, from the lines it wrote: list(stage, n, evaluations, bound,
+# fraction, left), `n` being the sample size found once the predictive is under way and
+# `left` the seconds still to go at the pace of the evaluations so far (NA before the third:
+# the first ones take the process's start-up). The fraction counts
+# evaluations against the bound above, so it is never overstated; the search usually ends
+# before the bound. The time left is a rough guide either way: the bound overstates the
+# evaluations to come, and they cost more than the ones before (they are at the largest n).
+planner_job_progress <- function(lines, max_n, elapsed) {
+  bound <- planner_search_bound(max_n)
+  at <- grep("^stage predictive [0-9]+$", lines, value = TRUE)
+  stage <- if (length(at) > 0L) "predictive" else "search"
+  n <- if (length(at) > 0L) as.integer(sub("^stage predictive ", "", at[[1L]])) else NA_integer_
+  counts <- regmatches(lines, regexpr("[0-9]+(?=/NA )", lines, perl = TRUE))
+  done <- if (length(counts) > 0L) as.integer(counts[[length(counts)]]) else 0L
+  done <- as.integer(min(done, bound))
+  if (stage == "predictive") done <- as.integer(bound)
+  fraction <- done / bound
+  left <- if (done >= 3L && stage == "search") elapsed / done * (bound - done) else NA_real_
+  list(stage = stage, n = n, evaluations = done, bound = bound, fraction = fraction,
+       left = left)
+}
+
+planner_progress_text <- function(progress, max_n) {
+  if (progress$stage == "predictive") {
+    return(sprintf(paste("The sample size is %d; now the predictive distribution of the",
+                         "positives among %d tested."), progress$n, progress$n))
+  }
+  left <- if (is.na(progress$left)) {
+    "estimating the time left"
+  } else {
+    sprintf("about %s left", planner_seconds(progress$left))
+  }
+  sprintf(paste("%d of at most %d evaluations of the criterion done (%.0f%%); %s. The search",
+                "goes up to %d people."),
+          progress$evaluations, progress$bound, 100 * progress$fraction, left, max_n)
+}
+
+planner_seconds <- function(s) {
+  if (s < 90) sprintf("%.0f s", max(1, s)) else sprintf("%.0f min", s / 60)
+}
+
+# ---- Tables of the page ------------------------------------------------------------------
+
+# The two priors of the test, one row each, with plain column names.
+planner_test_table <- function(sensitivity, specificity) {
+  rows <- list(Sensitivity = sensitivity, Specificity = specificity)
+  value <- function(f) {
+    c(f$shape1, f$shape2, f$shape1 / (f$shape1 + f$shape2),
+      stats::qbeta(c(0.025, 0.975), f$shape1, f$shape2))
+  }
+  v <- vapply(rows, value, numeric(5))
+  data.frame(`Prior of` = names(rows), `First shape` = planner_num(v[1L, ], 4),
+             `Second shape` = planner_num(v[2L, ], 4), Mean = planner_num(v[3L, ], 3),
+             `95% interval` = sprintf("%s to %s", planner_num(v[4L, ], 3),
+                                      planner_num(v[5L, ], 3)),
+             check.names = FALSE, row.names = NULL)
+}
+
+# The number of positives a study of the size found most probably shows: where the
+# predictive distribution peaks. "After the study" starts from it.
+planner_likely_positives <- function(predictive) {
+  as.integer(predictive$positives[[which.max(predictive$probability)]])
 }

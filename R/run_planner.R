@@ -9,14 +9,17 @@
 #' 2. **Test**: perfect, or with sensitivity and specificity each given by a validation
 #'    study ("45 of 50 diseased tested positive"), by two quantile statements, or by shapes.
 #' 3. **Target**: the criterion (average length, average coverage or worst outcome), the
-#'    width, the level and the worst-outcome fraction, and the largest sample size to search.
+#'    total width of the interval on the prevalence scale (0.10 is ±0.05), the level and the
+#'    worst-outcome fraction, and the largest sample size to search.
 #' 4. **Answer**: the sample size, the curve of the criterion against n with the chosen n
 #'    marked, the predictive distribution of the positives at that n and a sentence in plain
 #'    words; or, when no n up to the largest searched meets the target, the best value
 #'    reached and the level it tends to.
 #' 5. **After the study**: the observed positives give the posterior of the prevalence and
-#'    its highest-density set.
-#' 6. **R code**: a download of the package calls that reproduce the page's results.
+#'    its highest-density set; the fields start from the sample size found and the most
+#'    probable number of positives at it.
+#' 6. **R code**: a download of the package calls that reproduce the page's results, with a
+#'    notice when they hold another target than the Target tab shows.
 #'
 #' A validation study of `x` positives among `n` diseased (or `x` negatives among `n` free of
 #' disease) is turned into the Beta(`x + 1`, `n - x + 1`) prior, the posterior of a uniform
@@ -26,10 +29,14 @@
 #' the page is ever evaluated, and the downloaded code writes every value as a numeric
 #' literal. Fields with unusable values are marked, with the reason next to them, and nothing
 #' is computed until they are mended. The sample-size search runs in a background R process
-#' (through the `future` and `promises` packages), so that the page stays usable and shows
-#' its progress meanwhile.
+#' (package `callr`), so that the page stays usable; it shows the share of the search done
+#' and an estimate of the time left, and a Cancel button ends the search and its process.
 #'
-#' The application needs the suggested packages shiny, shinyvalidate, promises and future;
+#' The page is built for keyboards, screen readers and phones: landmarks and labelled
+#' regions, fields in error that point at their message, and no sideways scrolling at a
+#' phone's width. `docs/planner.md` in the sources shows every screen.
+#'
+#' The application needs the suggested packages shiny, shinyvalidate and callr;
 #' `run_planner()` says which of them are missing.
 #'
 #' @param host The address to listen on. The default, `"127.0.0.1"`, accepts connections
@@ -72,7 +79,7 @@ run_planner <- function(host = "127.0.0.1", port = NULL, launch.browser = intera
 }
 
 # The suggested packages the planner runs on.
-planner_packages <- c("shiny", "shinyvalidate", "promises", "future")
+planner_packages <- c("shiny", "shinyvalidate", "callr")
 
 check_planner_packages <- function(available = function(p) {
   requireNamespace(p, quietly = TRUE)

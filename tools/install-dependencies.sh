@@ -2,9 +2,10 @@
 # Installs what the project needs on a Debian machine: compilers, CMake, R's standalone math
 # library, GoogleTest, Google Benchmark, mpmath for the reference generators, the 32-bit
 # toolchain for the 32-bit build, clang with its sanitizer and fuzzer runtimes, pandoc for the
-# vignette, Chromium for the planner's browser tests, and the R packages the tests, plots,
-# vignette and planner use (Debian's built ones where Debian has them, the rest from CRAN). Idempotent: installs only
-# what is missing. Uses sudo only when not run as root.
+# vignette, Chromium for the planner's browser tests, pngquant for its screenshots, axe-core
+# (npm) for its accessibility checks, and the R packages the tests, plots, vignette and
+# planner use (Debian's built ones where Debian has them, the rest from CRAN). Idempotent:
+# installs only what is missing. Uses sudo only when not run as root.
 set -euo pipefail
 
 SUDO=""
@@ -23,7 +24,7 @@ debian_packages=(
   r-cran-ggplot2 r-cran-shiny r-cran-promises r-cran-future r-cran-future.apply
   r-cran-progress r-cran-cli r-cran-bench r-cran-knitr r-cran-rmarkdown r-cran-roxygen2
   r-cran-callr r-cran-processx
-  chromium
+  chromium pngquant
 )
 missing=()
 for package in "${debian_packages[@]}"; do
@@ -57,3 +58,12 @@ if (length(missing) > 0) {
   install.packages(missing, lib = lib, repos = repos)
 }
 RSCRIPT
+
+# axe-core, the accessibility checker the planner's browser tests inject into the page, from
+# npm into tools/axe/ (git-ignored); major version 4, the rules the tests are written for.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -f "$root/tools/axe/node_modules/axe-core/axe.min.js" ]; then
+  echo "Installing axe-core 4 from npm into tools/axe"
+  npm install --prefix "$root/tools/axe" --no-save --no-package-lock --no-audit --no-fund \
+    "axe-core@4"
+fi

@@ -1,16 +1,17 @@
-# Takes a screenshot of each step of the planner in headless Chromium, for looking at the
-# pages and for the README's picture. Needs the installed package and shinytest2.
+# Takes a screenshot of each screen of the planner in headless Chromium, at a desktop width
+# (1280 px) and a phone width (390 px), for docs/planner.md and the README's picture. Needs
+# the installed package and shinytest2; pngquant (Debian) makes the files small.
 #
 #   Rscript tools/planner-screenshots.R [output-dir] [readme-picture]
-#   Rscript tools/planner-screenshots.R output/planner man/figures/planner.png
+#   Rscript tools/planner-screenshots.R docs/planner man/figures/planner.png
 #
-# The steps: a prior from two statements, a test known from validation studies, the ALC
-# target, the answer, the posterior after the study, the R code, a marked bad field and a
-# plateau. Writes <output-dir>/planner-<n>-<step>.png; the answer's picture, cut to its
-# content, becomes the README picture when one is named (needs the png package).
+# The screens: a prior from two statements, a test known from validation studies, the ALC
+# target, the search under way (then cancelled), the answer, the posterior after the study, the R code, a
+# marked bad field and a plateau. Writes <output-dir>/<i>-<screen>-<width>.png; the desktop
+# answer, cut to its content, becomes the README picture when one is named (needs png).
 
 args <- commandArgs(trailingOnly = TRUE)
-out <- if (length(args) >= 1L) args[[1L]] else file.path("output", "planner")
+out <- if (length(args) >= 1L) args[[1L]] else file.path("docs", "planner")
 readme <- if (length(args) >= 2L) args[[2L]] else NULL
 dir.create(out, recursive = TRUE, showWarnings = FALSE)
 
@@ -30,52 +31,85 @@ app <- shinytest2::AppDriver$new(system.file("planner", package = "betaplan"),
                                  load_timeout = 60000, timeout = 120000,
                                  options = list(betaplan.planner.max_n = 1000L))
 on.exit(app$stop(), add = TRUE)
+app$wait_for_js("document.querySelector('#prior-plot img') !== null", timeout = 60000)
+
+widths <- list(desktop = c(1280, 900), phone = c(390, 844))
+pngquant <- Sys.which("pngquant")
 
 set <- function(...) {
   app$set_inputs(..., wait_ = FALSE)
   app$wait_for_idle(duration = 500)
 }
-shot <- function(i, step) {
-  file <- file.path(out, sprintf("planner-%d-%s.png", i, step))
-  app$get_screenshot(file)
-  message("wrote ", file)
-  file
+# `busy`: the page is never idle while a search runs (its progress is redrawn twice a
+# second), so it is given a moment instead.
+shot <- function(i, screen, busy = FALSE) {
+  files <- character()
+  for (size in names(widths)) {
+    app$set_window_size(widths[[size]][[1L]], widths[[size]][[2L]], wait = !busy)
+    if (busy) Sys.sleep(0.5) else app$wait_for_idle(duration = 600)
+    file <- file.path(out, sprintf("%d-%s-%s.png", i, screen, size))
+    app$get_screenshot(file)
+    if (nzchar(pngquant)) {
+      system2(pngquant, c("--force", "--skip-if-larger", "--strip", "--quality=40-80",
+                          "--output", shQuote(file), "--", shQuote(file)))
+    }
+    message("wrote ", file)
+    files[[size]] <- file
+  }
+  app$set_window_size(1280, 900, wait = !busy)
+  files
 }
-compute <- function() {
-  app$click("compute")
-  app$wait_for_js("document.querySelector('#answer_sentence .answer, #answer_sentence .notice') !== null",
+compute <- function(wait = TRUE) {
+  app$click("target-compute")
+  if (!wait) return(invisible())
+  app$wait_for_js("document.querySelector('#answer-sentence .answer, #answer-sentence .notice') !== null",
                   timeout = 300000)
   app$wait_for_idle(duration = 500)
 }
 
 shot(1, "prior")
 set(step = "test")
-set(test_how = "imperfect")
+set(`test-how` = "imperfect")
+set(`test-se-how` = "study", `test-sp-how` = "study")
 shot(2, "test")
 set(step = "target")
-set(criterion = "alc", width = 0.15, level = 0.95, max_n = 1000)
+set(`target-criterion` = "alc", `target-width` = 0.15, `target-level` = 0.95,
+    `target-max_n` = 1000)
 shot(3, "target")
-compute()
-answer <- shot(4, "answer")
-set(step = "after")
-set(obs_positives = 30)
-shot(5, "after")
-set(step = "code")
-shot(6, "code")
-set(step = "prior")
-set(prior_x1 = 1.5)
-shot(7, "bad-input")
-set(prior_x1 = 0.05)
-set(step = "test")
-set(se_x = 14, se_n = 20, sp_x = 18, sp_n = 20)
+# The search under way: a long one (up to 2000 people), cancelled once it is pictured.
+set(`target-width` = 0.1, `target-max_n` = 2000)
+compute(wait = FALSE)
+app$wait_for_js("(function() { var p = document.querySelector('#search_progress progress');
+                   return p !== null && Number(p.value) > 0.3; })()", timeout = 120000)
+shot(4, "searching", busy = TRUE)
+app$click("answer-cancel")
+app$wait_for_idle(duration = 500)
 set(step = "target")
-set(width = 0.08, max_n = 400)
+set(`target-width` = 0.15, `target-max_n` = 1000)
 compute()
-shot(8, "plateau")
+answer <- shot(5, "answer")
+set(step = "after")
+shot(6, "after")
+set(step = "code")
+shot(7, "code")
+set(step = "prior")
+set(`prior-x1` = 1.5)
+shot(8, "bad-input")
+set(`prior-x1` = 0.05)
+set(step = "test")
+set(`test-se-x` = 14, `test-se-n` = 20, `test-sp-x` = 18, `test-sp-n` = 20)
+set(step = "target")
+set(`target-width` = 0.08, `target-max_n` = 400)
+compute()
+shot(9, "plateau")
 
 # The README's picture: the answer without the empty page below it.
 if (!is.null(readme)) {
-  image <- png::readPNG(answer)
+  image <- png::readPNG(answer[["desktop"]])
   png::writePNG(image[seq_len(min(dim(image)[1L], 620L)), , , drop = FALSE], readme)
-  message("wrote ", readme, " from ", answer)
+  if (nzchar(pngquant)) {
+    system2(pngquant, c("--force", "--skip-if-larger", "--strip", "--quality=40-80",
+                        "--output", shQuote(readme), "--", shQuote(readme)))
+  }
+  message("wrote ", readme, " from ", answer[["desktop"]])
 }

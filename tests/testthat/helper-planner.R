@@ -22,7 +22,7 @@ planner_browser_ready <- function() {
 
 planner_driver <- function(name, max_n = 200L) {
   skip_on_cran()
-  for (p in c("shinytest2", "chromote", "shiny", "shinyvalidate", "promises", "future")) {
+  for (p in c("shinytest2", "chromote", "shiny", "shinyvalidate", "callr")) {
     skip_if_not_installed(p)
   }
   skip_if_not(planner_browser_ready(), "no Chromium or Chrome browser is installed")
@@ -36,7 +36,7 @@ planner_driver <- function(name, max_n = 200L) {
   )
   withr::defer(app$stop(), envir = parent.frame())
   # The page is ready once its first step has drawn the default prior.
-  app$wait_for_js("document.querySelector('#prior_plot img') !== null", timeout = 30000)
+  app$wait_for_js("document.querySelector('#prior-plot img') !== null", timeout = 30000)
   app$wait_for_idle(duration = 300)
   app
 }
@@ -62,8 +62,8 @@ planner_alt <- function(app, id) {
 # Presses the button, then waits for the answer (a sentence or a notice) to replace the
 # progress display.
 planner_compute <- function(app, timeout = 60000) {
-  app$click("compute")
-  app$wait_for_js("document.querySelector('#answer_sentence .answer, #answer_sentence .notice') !== null",
+  app$click("target-compute")
+  app$wait_for_js("document.querySelector('#answer-sentence .answer, #answer-sentence .notice') !== null",
                   timeout = timeout)
   app$wait_for_idle()
 }
@@ -77,7 +77,48 @@ planner_set <- function(app, ...) {
 
 planner_imperfect_test <- function(app, se = c(45, 50), sp = c(95, 100)) {
   planner_set(app, step = "test")
-  planner_set(app, test_how = "imperfect")
-  planner_set(app, se_how = "study", sp_how = "study")
-  planner_set(app, se_x = se[[1L]], se_n = se[[2L]], sp_x = sp[[1L]], sp_n = sp[[2L]])
+  planner_set(app, `test-how` = "imperfect")
+  planner_set(app, `test-se-how` = "study", `test-sp-how` = "study")
+  planner_set(app, `test-se-x` = se[[1L]], `test-se-n` = se[[2L]], `test-sp-x` = sp[[1L]], `test-sp-n` = sp[[2L]])
+}
+
+# ---- Accessibility and phone width ---------------------------------------------------------
+
+# axe-core's script, installed from npm by tools/install-dependencies.sh into tools/axe/ (or
+# named by BETAPLAN_AXE); "" when it is not there.
+planner_axe_file <- function() {
+  file <- Sys.getenv("BETAPLAN_AXE")
+  if (!nzchar(file)) {
+    file <- testthat::test_path("..", "..", "tools", "axe", "node_modules", "axe-core",
+                                "axe.min.js")
+  }
+  if (file.exists(file)) normalizePath(file) else ""
+}
+
+# The page's axe-core violations, one line each ("rule: selector, selector ..."), with every
+# rule of axe-core 4 that is not experimental. The script is injected once per page.
+planner_axe <- function(app) {
+  if (!isTRUE(app$get_js("typeof window.axe !== 'undefined'"))) {
+    file <- planner_axe_file()
+    app$run_js(paste(readLines(file, warn = FALSE), collapse = "\n"))
+  }
+  found <- app$get_js("axe.run(document).then(function(r) {
+      return r.violations.map(function(v) {
+        return v.id + ': ' + v.nodes.map(function(n) { return n.target.join(' '); }).join(', ');
+      });
+    })")
+  as.character(unlist(found))
+}
+
+# How far the page reaches beyond the window to the right, in pixels (0 when nothing scrolls
+# sideways).
+planner_overflow <- function(app) {
+  app$get_js("document.documentElement.scrollWidth - document.documentElement.clientWidth")
+}
+
+planner_show <- function(app, step) {
+  planner_set(app, step = step)
+  app$wait_for_js(sprintf("document.querySelector('.tab-pane.active[data-value=\"%s\"]') !== null",
+                          step))
+  app$wait_for_idle(duration = 400)
 }

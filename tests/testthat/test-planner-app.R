@@ -5,15 +5,15 @@ prior_statements <- beta_from_quantiles(c(0.05, 0.3), c(0.05, 0.95))
 
 test_that("a prior from two statements, an imperfect test and ALC give the sample size", {
   app <- planner_driver("main")
-  expect_match(planner_text(app, "#prior_status"), "Beta(3.287, 17.76)", fixed = TRUE)
-  expect_match(planner_alt(app, "prior_plot"), "Dashed line at 0.05, below which the prior puts 0.05.",
+  expect_match(planner_text(app, "#prior-status"), "Beta(3.287, 17.76)", fixed = TRUE)
+  expect_match(planner_alt(app, "prior-plot"), "Dashed line at 0.05, below which the prior puts 0.05.",
                fixed = TRUE)
-  expect_match(planner_text(app, "#prior_table"), "0.95")
+  expect_match(planner_text(app, "#prior-table"), "0.95")
 
   planner_imperfect_test(app)
-  expect_match(planner_text(app, "#test_table"), "Sensitivity\t46\t6")
+  expect_match(planner_text(app, "#test-table"), "Sensitivity\t46\t6")
   planner_set(app, step = "target")
-  planner_set(app, criterion = "alc", width = 0.2, level = 0.95, max_n = 200)
+  planner_set(app, `target-criterion` = "alc", `target-width` = 0.2, `target-level` = 0.95, `target-max_n` = 200)
   planner_compute(app)
 
   expected <- sample_size(prior_statements, sensitivity = c(46, 6), specificity = c(96, 6),
@@ -21,75 +21,89 @@ test_that("a prior from two statements, an imperfect test and ALC give the sampl
   n <- expected$n
   expect_identical(app$get_value(input = "step"), "answer")
   expect_identical(planner_text(app, "#answer_text"),
-                   sprintf("Testing %d people gives an expected 95%% interval no wider than 0.20.", n))
+                   sprintf(paste("Testing %d people gives an expected 95%% interval no wider",
+                                 "than 0.20 (total width in prevalence, \u00b10.1)."), n))
   expect_match(planner_text(app, "#answer_detail"),
-               sprintf("ALC at n = %d: %s (target <= 0.20)", n, format(signif(expected$value, 6))),
+               sprintf("Average length at n = %d: %s (the target is at most 0.20)", n,
+                       format(signif(expected$value, 6))),
                fixed = TRUE)
-  expect_identical(planner_text(app, "#answer_stale"), "")
-  expect_match(planner_alt(app, "curve_plot"), sprintf("The chosen n = %d is marked", n),
+  expect_identical(planner_text(app, "#answer-stale"), "")
+  expect_match(planner_alt(app, "answer-curve"), sprintf("The chosen n = %d is marked", n),
                fixed = TRUE)
-  expect_match(planner_alt(app, "predictive_plot"), sprintf("among %d tested", n), fixed = TRUE)
-  # The study size of the next step starts at the sample size found.
-  expect_equal(app$get_value(input = "obs_n"), n)
+  expect_match(planner_alt(app, "answer-predictive"), sprintf("among %d tested", n), fixed = TRUE)
+  # The next step starts at the sample size found and the most probable number of positives.
+  expect_equal(app$get_value(input = "after-n"), n)
+  pred <- positives_predictive(n, prior_statements, c(46, 6), c(96, 6))
+  expect_equal(app$get_value(input = "after-positives"),
+               pred$positives[[which.max(pred$probability)]])
 
   planner_set(app, step = "after")
-  planner_set(app, obs_positives = 12)
+  planner_set(app, `after-positives` = 12)
   post <- prevalence_posterior(12, n, prior = prior_statements, sensitivity = c(46, 6),
                                specificity = c(96, 6), level = 0.95)
   expect_match(planner_text(app, "#posterior_text"),
                sprintf("With 12 positives among %d tested, the prevalence lies between %s", n,
                        format(signif(post$lower[[1L]], 3))), fixed = TRUE)
-  expect_match(planner_alt(app, "posterior_plot"), "shaded 95% highest-density set", fixed = TRUE)
+  expect_match(planner_alt(app, "after-plot"), "shaded 95% highest-density set", fixed = TRUE)
 
   # An answer whose fields have since changed says so.
   planner_set(app, step = "target")
-  planner_set(app, width = 0.25)
+  planner_set(app, `target-width` = 0.25)
   planner_set(app, step = "answer")
-  expect_match(planner_text(app, "#answer_stale"), "The fields have changed since this answer",
+  expect_match(planner_text(app, "#answer-stale"), "The fields have changed since this answer",
                fixed = TRUE)
+  # ... and so does the code, which still holds the last search's target.
+  planner_set(app, step = "code")
+  expect_match(planner_text(app, "#code-stale"), "differ from the Target tab now", fixed = TRUE)
+  expect_match(app$get_value(output = "code-text"), "width = 0.2,", fixed = TRUE)
+  planner_set(app, step = "prior")
+  planner_set(app, `prior-x2` = 0.35)
+  planner_set(app, step = "code")
+  expect_match(planner_text(app, "#code-stale"), "has no sample size", fixed = TRUE)
+  expect_match(app$get_value(output = "code-text"), "width = 0.25,", fixed = TRUE)
 })
 
 test_that("a bad field says what is wrong next to it and nothing is computed", {
   app <- planner_driver("bad-input")
   # Numbers that are each fine but that no Beta distribution honours together: the fit says so.
-  planner_set(app, prior_how = "mode")
-  planner_set(app, prior_mode = 0.1, prior_mx = 0.3, prior_mp = 0.2)
-  expect_match(planner_text(app, "#prior_status"),
+  planner_set(app, `prior-how` = "mode")
+  planner_set(app, `prior-mode` = 0.1, `prior-mx` = 0.3, `prior-mp` = 0.2)
+  expect_match(planner_text(app, "#prior-status"),
                "No Beta prior fits these statements: no Beta distribution with the most likely value 0.1",
                fixed = TRUE)
-  expect_identical(planner_alt(app, "prior_plot"), "")
-  planner_set(app, prior_how = "quantiles")
+  expect_identical(planner_alt(app, "prior-plot"), "")
+  planner_set(app, `prior-how` = "quantiles")
 
-  planner_set(app, prior_x1 = 1.5)
-  expect_identical(planner_field_message(app, "prior_x1"),
+  planner_set(app, `prior-x1` = 1.5)
+  expect_identical(planner_field_message(app, "prior-x1"),
                    "Enter a number strictly between 0 and 1.")
-  expect_match(planner_text(app, "#prior_status"), "Mend the marked fields", fixed = TRUE)
-  expect_identical(planner_alt(app, "prior_plot"), "")
+  expect_match(planner_text(app, "#prior-status"), "Mend the marked fields", fixed = TRUE)
+  expect_identical(planner_alt(app, "prior-plot"), "")
 
   # A second quantile below the first is caught at the second field.
-  planner_set(app, prior_x1 = 0.4)
-  expect_identical(planner_field_message(app, "prior_x1"), "")
-  expect_identical(planner_field_message(app, "prior_x2"), "Must be larger than the first value.")
+  planner_set(app, `prior-x1` = 0.4)
+  expect_identical(planner_field_message(app, "prior-x1"), "")
+  expect_identical(planner_field_message(app, "prior-x2"), "Must be larger than the first value.")
 
   planner_imperfect_test(app, se = c(55, 50))
-  expect_identical(planner_field_message(app, "se_x"), "Cannot be more than the number tested.")
+  expect_identical(planner_field_message(app, "test-se-x"), "Cannot be more than the number tested.")
   planner_set(app, step = "target")
-  planner_set(app, width = 0)
-  expect_identical(planner_field_message(app, "width"), "Enter a number strictly between 0 and 1.")
+  planner_set(app, `target-width` = 0)
+  expect_identical(planner_field_message(app, "target-width"), "Enter a number strictly between 0 and 1.")
   planner_compute(app)
-  expect_identical(planner_text(app, "#answer_sentence"),
+  expect_identical(planner_text(app, "#answer-sentence"),
                    paste("Nothing was computed: mend the marked fields of the prior and the test",
                          "and the target first."))
-  expect_identical(planner_alt(app, "curve_plot"), "")
+  expect_identical(planner_alt(app, "answer-curve"), "")
 
   # Mended fields clear their messages, and the search then runs.
   planner_set(app, step = "prior")
-  planner_set(app, prior_x1 = 0.05)
+  planner_set(app, `prior-x1` = 0.05)
   planner_set(app, step = "test")
-  planner_set(app, test_how = "perfect")
+  planner_set(app, `test-how` = "perfect")
   planner_set(app, step = "target")
-  planner_set(app, width = 0.2, max_n = 100)
-  expect_identical(planner_field_message(app, "width"), "")
+  planner_set(app, `target-width` = 0.2, `target-max_n` = 100)
+  expect_identical(planner_field_message(app, "target-width"), "")
   planner_compute(app)
   expect_match(planner_text(app, "#answer_text"), "^Testing [0-9]+ people")
 })
@@ -99,7 +113,7 @@ test_that("a target that no sample size reaches gets the plateau message", {
   # A test known from ten subjects each way: its uncertainty outweighs any number tested.
   planner_imperfect_test(app, se = c(7, 10), sp = c(9, 10))
   planner_set(app, step = "target")
-  planner_set(app, criterion = "alc", width = 0.05, max_n = 100)
+  planner_set(app, `target-criterion` = "alc", `target-width` = 0.05, `target-max_n` = 100)
   planner_compute(app)
   plan <- sample_size(prior_statements, sensitivity = c(8, 4), specificity = c(10, 2),
                       criterion = "alc", width = 0.05, max_n = 100)
@@ -107,25 +121,25 @@ test_that("a target that no sample size reaches gets the plateau message", {
   expect_match(text, "^No sample size up to 100 meets the target: the expected width of the 95% interval is at best")
   expect_match(text, "better-known test", fixed = TRUE)
   expect_match(app$get_js("document.getElementById('answer_text').className"), "plateau")
-  expect_match(planner_alt(app, "curve_plot"), "No n reaches the target.", fixed = TRUE)
-  expect_identical(planner_alt(app, "predictive_plot"), "")
+  expect_match(planner_alt(app, "answer-curve"), "No n reaches the target.", fixed = TRUE)
+  expect_identical(planner_alt(app, "answer-predictive"), "")
 })
 
 test_that("the downloaded R code reproduces the page with numeric literals only", {
   app <- planner_driver("download")
-  planner_set(app, prior_how = "shapes")
-  planner_set(app, prior_shape1 = 2, prior_shape2 = 18)
+  planner_set(app, `prior-how` = "shapes")
+  planner_set(app, `prior-shape1` = 2, `prior-shape2` = 18)
   planner_set(app, step = "target")
-  planner_set(app, criterion = "alc", width = 0.15, level = 0.9, max_n = 150)
+  planner_set(app, `target-criterion` = "alc", `target-width` = 0.15, `target-level` = 0.9, `target-max_n` = 150)
   planner_compute(app)
   n <- as.integer(sub("^Testing ([0-9]+) people.*", "\\1", planner_text(app, "#answer_text")))
   planner_set(app, step = "after")
-  planner_set(app, obs_positives = 9, obs_level = 0.9)
+  planner_set(app, `after-positives` = 9, `after-level` = 0.9)
   planner_set(app, step = "code")
 
-  file <- app$get_download("download_code")
+  file <- app$get_download("code-download")
   code <- readLines(file)
-  expect_identical(code, strsplit(app$get_value(output = "code_text"), "\n")[[1L]])
+  expect_identical(code, strsplit(app$get_value(output = "code-text"), "\n")[[1L]])
   tokens <- utils::getParseData(parse(text = code, keep.source = TRUE))
   strings <- tokens$text[tokens$token == "STR_CONST"]
   expect_true(all(strings %in% c("\"alc\"", "\"h\"")), label = paste(strings, collapse = " "))
@@ -155,13 +169,13 @@ test_that("every field has a label, every plot a text alternative, and keys work
     Array.from(document.querySelectorAll('.shiny-input-radiogroup'))
       .filter(function(g) { return !g.querySelector('label.control-label'); }).length")
   expect_identical(groups, 0L)
-  expect_match(planner_alt(app, "test_plot"), "sensitivity Beta(46, 6), mean 0.885", fixed = TRUE)
+  expect_match(planner_alt(app, "test-plot"), "sensitivity Beta(46, 6), mean 0.885", fixed = TRUE)
 
   # The search starts from the keyboard: focus on the button and Enter.
-  planner_set(app, test_how = "perfect")
+  planner_set(app, `test-how` = "perfect")
   planner_set(app, step = "target")
-  planner_set(app, width = 0.2, max_n = 100)
-  app$run_js("document.getElementById('compute').focus();")
+  planner_set(app, `target-width` = 0.2, `target-max_n` = 100)
+  app$run_js("document.getElementById('target-compute').focus();")
   keys <- app$get_chromote_session()$Input
   keys$dispatchKeyEvent(type = "keyDown", key = "Enter", code = "Enter",
                         windowsVirtualKeyCode = 13, text = "\r")

@@ -118,16 +118,23 @@ test_that("the sentence reads the sample size, the width and the level", {
   target <- list(criterion = "alc", width = 0.1, level = 0.95, worst = 0.95, max_n = 2000)
   found <- list(n = 412L, met = TRUE, value = 0.0998, limit = NA_real_)
   expect_identical(ns$planner_sentence(found, target),
-                   "Testing 412 people gives an expected 95% interval no wider than 0.10.")
+                   paste("Testing 412 people gives an expected 95% interval no wider than 0.10",
+                         "(total width in prevalence, \u00b10.05)."))
   acc <- ns$planner_sentence(found, modifyList(target, list(criterion = "acc", width = 0.125)))
-  expect_match(acc, "width 0.125 that holds the prevalence with probability 0.95", fixed = TRUE)
+  expect_match(acc, "an interval of 0.125 (total width in prevalence, \u00b10.0625) that holds the prevalence with probability 0.95",
+               fixed = TRUE)
   woc <- ns$planner_sentence(found, modifyList(target, list(criterion = "woc", worst = 0.9)))
   expect_match(woc, "at least 90% of the possible outcomes", fixed = TRUE)
 
   plateau <- list(n = NA_integer_, met = FALSE, value = 0.142, limit = 0.131)
   text <- ns$planner_sentence(plateau, target)
   expect_match(text, "No sample size up to 2000 meets the target", fixed = TRUE)
-  expect_match(text, "at best 0.142", fixed = TRUE)
+  expect_match(text, "is at best 0.142, still wider than 0.10 (total width", fixed = TRUE)
+  expect_no_match(text, "short of", fixed = TRUE)
+  # A coverage falls short of its level; a width is wider than its target.
+  acc_plateau <- ns$planner_sentence(modifyList(plateau, list(value = 0.91)),
+                                     modifyList(target, list(criterion = "acc")))
+  expect_match(acc_plateau, "is at best 0.91, short of 0.95.", fixed = TRUE)
   expect_match(text, "levels off near 0.131", fixed = TRUE)
   expect_match(text, "better-known test", fixed = TRUE)
   expect_no_match(ns$planner_sentence(modifyList(plateau, list(limit = NA_real_)), target),
@@ -140,12 +147,17 @@ test_that("the detail line gives the criterion at n and at n - 1", {
                                                                   0.10024, 0.09997, 0.081))
   found <- list(n = 162L, met = TRUE, value = 0.09997, curve = curve, limit = NA_real_)
   expect_identical(ns$planner_detail(found, target),
-                   "ALC at n = 162: 0.09997 (target <= 0.10); at n = 161: 0.10024.")
+                   paste("Average length at n = 162: 0.09997 (the target is at most 0.10);",
+                         "at n = 161: 0.10024."))
   acc <- modifyList(target, list(criterion = "acc"))
   expect_match(ns$planner_detail(modifyList(found, list(n = 200L)), acc),
-               "^ACC at n = 200: 0.09997 \\(target >= 0.95\\)\\.$")
+               "^Average coverage at n = 200: 0.09997 \\(the target is at least 0.95\\)\\.$")
   short <- list(n = NA_integer_, met = FALSE, value = 0.081, curve = curve, limit = 0.07)
-  expect_identical(ns$planner_detail(short, target), "ALC at n = 256: 0.081 (target <= 0.10).")
+  expect_identical(ns$planner_detail(short, target),
+                   "Average length at n = 256: 0.081 (the target is at most 0.10).")
+  for (text in c(ns$planner_detail(found, target), ns$planner_detail(found, acc))) {
+    expect_no_match(text, "ALC|ACC|<=|>=")
+  }
 })
 
 test_that("the posterior step reads the package's posterior and names every piece of its set", {
@@ -166,8 +178,10 @@ test_that("the posterior step reads the package's posterior and names every piec
                    paste("With 3 positives among 50 tested, the prevalence lies between 0 and",
                          "0.0123 or between 0.031 and 0.1 with posterior probability 0.95 (the",
                          "highest-density set); its posterior mean is 0.04."))
-  expect_identical(ns$planner_posterior_table(two)$`Highest-density set`,
+  table <- ns$planner_posterior_table(two)
+  expect_identical(table$Value[table$Quantity == "Highest-density set"],
                    "0 to 0.0123 and 0.031 to 0.1")
+  expect_identical(table$Value[table$Quantity == "Its total length"], "0.0813")
   expect_match(ns$planner_alt_posterior(two), "runs from 0 to 0.0123 and 0.031 to 0.1", fixed = TRUE)
 })
 
@@ -250,7 +264,7 @@ test_that("text in place of a number or a choice never reaches the R code", {
 
 test_that("run_planner listens on this computer only unless asked, and checks its arguments", {
   skip_if_not_installed("shiny")
-  for (p in c("shinyvalidate", "promises", "future")) skip_if_not_installed(p)
+  for (p in c("shinyvalidate", "callr")) skip_if_not_installed(p)
   seen <- NULL
   local_mocked_bindings(runApp = function(appDir, host, port, launch.browser, ...) {
     seen <<- list(dir = appDir, host = host, port = port, max_n = getOption("betaplan.planner.max_n"))
@@ -278,6 +292,101 @@ test_that("without its packages the planner says which to install", {
   expect_error(ns$check_planner_packages(missing("shinyvalidate")),
                "needs the package shinyvalidate: install it with\n  install.packages(c(\"shinyvalidate\"))",
                fixed = TRUE)
-  expect_error(ns$check_planner_packages(missing(c("shiny", "future"))),
-               "packages shiny, future: install them", fixed = TRUE)
+  expect_error(ns$check_planner_packages(missing(c("shiny", "callr"))),
+               "packages shiny, callr: install them", fixed = TRUE)
+})
+
+test_that("no search makes more evaluations than the bound its progress counts against", {
+  # The bound is what the fraction is a fraction of: a search that passed it would show more
+  # than 100%. Cases across the bracket's shapes: met at once, at the last doubling, between
+  # doublings, at max_n, not at all, and max_n = 1.
+  cases <- list(
+    list(width = 0.9, max_n = 100), list(width = 0.1, max_n = 2000),
+    list(width = 0.05, max_n = 1024), list(width = 0.2, max_n = 37),
+    list(width = 0.01, max_n = 300), list(width = 0.3, max_n = 1)
+  )
+  for (case in cases) {
+    plan <- sample_size(c(2, 8), criterion = "alc", width = case$width, max_n = case$max_n)
+    expect_lte(nrow(plan$curve), ns$planner_search_bound(case$max_n))
+  }
+  plan <- sample_size(c(2, 8), c(46, 6), c(96, 6), criterion = "woc", width = 0.3, max_n = 500)
+  expect_lte(nrow(plan$curve), ns$planner_search_bound(500))
+  expect_identical(ns$planner_search_bound(2000), 33)
+  expect_identical(ns$planner_search_bound(1), 2)
+})
+
+test_that("the progress of a background search is read from the lines it writes", {
+  log <- c("stage search",
+           "2026-01-01T00:00:00+00:00 cli-1-1 0/NA created",
+           "2026-01-01T00:00:00+00:00 cli-1-1 1/NA added",
+           "2026-01-01T00:00:04+00:00 cli-1-1 11/NA updated")
+  p <- ns$planner_job_progress(log, 2000, elapsed = 4)
+  expect_identical(p[c("stage", "evaluations", "bound")], list(stage = "search", evaluations = 11L,
+                                                               bound = 33))
+  expect_equal(p$fraction, 11 / 33)
+  expect_equal(p$left, 4 / 11 * 22)
+  expect_match(ns$planner_progress_text(p, 2000),
+               "11 of at most 33 evaluations of the criterion done (33%); about 8 s left.",
+               fixed = TRUE)
+  # Nothing reported yet: no estimate; a count past the bound is held at it.
+  start <- ns$planner_job_progress("stage search", 2000, elapsed = 1)
+  expect_identical(c(start$evaluations, start$fraction), c(0, 0))
+  expect_match(ns$planner_progress_text(start, 2000), "estimating the time left", fixed = TRUE)
+  # The first evaluations carry the process's start-up: no estimate from them.
+  early <- ns$planner_job_progress(log[1:3], 2000, elapsed = 2)
+  expect_identical(c(early$evaluations, early$left), c(1, NA))
+  over <- ns$planner_job_progress(c(log, "2026-01-01T00:00:09+00:00 cli-1-1 40/NA updated"),
+                                  2000, elapsed = 9)
+  expect_identical(over$fraction, 1)
+  # The predictive at the n found comes after the search.
+  pred <- ns$planner_job_progress(c(log, "stage predictive 412"), 2000, elapsed = 9)
+  expect_identical(pred[c("stage", "n", "fraction")], list(stage = "predictive", n = 412L,
+                                                           fraction = 1))
+  expect_match(ns$planner_progress_text(pred, 2000), "The sample size is 412", fixed = TRUE)
+})
+
+test_that("a background search reports its progress, returns the answer, and can be ended", {
+  skip_on_cran()  # starts R processes
+  skip_if_not_installed("callr")
+  target <- list(criterion = "alc", width = 0.2, level = 0.95, worst = 0.95, max_n = 200L)
+  log <- tempfile()
+  job <- ns$planner_job_start(c(2, 8), NULL, NULL, target, log)
+  job$wait(60000)
+  found <- ns$planner_job_result(job)$found
+  direct <- sample_size(c(2, 8), criterion = "alc", width = 0.2, max_n = 200)
+  expect_identical(found$n, as.integer(direct$n))
+  expect_identical(sum(found$predictive$probability) > 0.999, TRUE)
+  lines <- readLines(log)
+  expect_identical(lines[[1L]], "stage search")
+  expect_true(any(grepl("^stage predictive [0-9]+$", lines)))
+  expect_identical(ns$planner_job_progress(lines, 200, 1)$fraction, 1)
+
+  # A failure inside the process comes back as its own message.
+  bad <- ns$planner_job_start(c(2, 8), NULL, NULL, modifyList(target, list(width = 2)),
+                              tempfile())
+  bad$wait(60000)
+  expect_identical(ns$planner_job_result(bad), list(error = tryCatch(
+    sample_size(c(2, 8), width = 2, max_n = 200), error = conditionMessage)))
+
+  slow <- ns$planner_job_start(c(2, 8), c(46, 6), c(96, 6),
+                               modifyList(target, list(width = 0.1, max_n = 2000L)), tempfile())
+  Sys.sleep(1)
+  expect_true(slow$is_alive())
+  slow$kill()
+  expect_false(slow$is_alive())
+})
+
+test_that("the test priors' table names every column and the likely positives peak", {
+  se <- ns$planner_fit_prior(list(how = "study", x = 45, n = 50))
+  sp <- ns$planner_fit_prior(list(how = "shapes", shape1 = 96, shape2 = 6))
+  table <- ns$planner_test_table(se, sp)
+  expect_identical(names(table), c("Prior of", "First shape", "Second shape", "Mean",
+                                   "95% interval"))
+  expect_identical(table$`First shape`, c("46", "96"))
+  expect_identical(table$`95% interval`[[1L]],
+                   sprintf("%s to %s", format(signif(stats::qbeta(0.025, 46, 6), 3)),
+                           format(signif(stats::qbeta(0.975, 46, 6), 3))))
+  expect_identical(ns$planner_likely_positives(data.frame(positives = 0:3,
+                                                          probability = c(0.1, 0.2, 0.5, 0.2))),
+                   2L)
 })
