@@ -34,6 +34,8 @@ cpp_suite() {
     ctest --test-dir build --output-on-failure -j"$(nproc)"
 }
 run_suite "Build manifest against the tree" bash tools/check-manifest.sh
+run_suite "Glue compiled with -DR_NO_REMAP" bash tools/check-portable-compile.sh --remap
+run_suite "Windows cross-compile (mingw-w64, objects)" bash tools/check-portable-compile.sh --windows
 run_suite "C++ suites (CTest)" cpp_suite
 run_suite "C++ suites under ASan and UBSan" bash tools/run-sanitizers.sh
 # Every target is fuzzed; while a break found by fuzzing awaits its mend, name its target in
