@@ -47,6 +47,7 @@ fi
 if [ -f tools/run-r-tests.sh ]; then
   run_suite "R package (testthat)" bash tools/run-r-tests.sh
 fi
+run_suite "README.md against a fresh knit of README.Rmd" bash tools/check-readme.sh
 run_suite "R-built libraries against CMake-built ones" bash tools/compare-r-build.sh build
 run_suite "Installed tree and its consumers" bash tools/check-install.sh build
 
