@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
   (cd "$root" && tar -cf - -T -) | (mkdir -p "$work/tree" && cd "$work/tree" && tar -xf -)
 cd "$work/tree"
 
-# docs/NAME.md becomes the article articles/NAME, titled by its first heading; links from
+# docs/NAME.md becomes the article articles/docs-NAME, titled by its first heading; links from
 # one note to another point at the other's page.
 mkdir -p vignettes/articles
 for note in docs/*.md; do
@@ -25,8 +25,8 @@ for note in docs/*.md; do
   title=$(sed -n '1s/^# *//p' "$note" | sed 's/"/\\"/g')
   {
     printf -- '---\ntitle: "%s"\n---\n\n' "$title"
-    sed -e '1{/^# /d}' -e 's/(\(docs\/\)\{0,1\}\([A-Za-z0-9_-]*\)\.md\([#)]\)/(\2.html\3/g' "$note"
-  } >"vignettes/articles/$name.Rmd"
+    sed -e '1{/^# /d}' -e 's/(\(docs\/\)\{0,1\}\([A-Za-z0-9_-]*\)\.md\([#)]\)/(docs-\2.html\3/g' "$note"
+  } >"vignettes/articles/docs-$name.Rmd"
 done
 
 Rscript --vanilla -e '
