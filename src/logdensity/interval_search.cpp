@@ -41,11 +41,11 @@ SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, doubl
   double previousUpper = -1;
   KnownPoint last;
   bool converged = false;
-  int pass = 0;
+  int steps = 0;
   int nanChanges = 0;
-  while (!converged && pass < logdensity::kNewtonIterationCap &&
-         nanChanges < logdensity::kNaNChangeCap) {
-    ++pass;
+  while (!converged && steps < logdensity::kMaxNewtonSteps &&
+         nanChanges < logdensity::kMaxNaNChanges) {
+    ++steps;
     const double change = newtonChangeWithUpper(x, u, lengthMode, a, b, logNormaliser);
     nanChanges = std::isnan(change) ? nanChanges + 1 : 0;
     if (change > 0) {
@@ -78,7 +78,7 @@ SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, doubl
     x = next;
     u = nextUpper;
   }
-  SearchOutcome outcome = searchOutcome({x, u}, converged, pass);
+  SearchOutcome outcome = searchOutcome({x, u}, converged, steps);
   outcome.upperFollowsLower = true;
   outcome.bracket = bracket;
   outcome.last = last;

@@ -15,7 +15,7 @@ namespace betaplan {
 struct StartingInterval {
   Ends ends;
   bool found;
-  int moves;
+  int steps;
   double centreProbability = std::numeric_limits<double>::quiet_NaN();
 };
 
