@@ -12,9 +12,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/betaplan-site.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The committed tree as it stands in the checkout (tracked files, with their edits).
-(cd "$root" && git ls-files -z --cached | xargs -0 -I{} sh -c 'test -e "{}" && echo "{}"') |
-  (cd "$root" && tar -cf - -T -) | (mkdir -p "$work/tree" && cd "$work/tree" && tar -xf -)
+# The tree as it stands in the checkout: its tracked files (with their edits) in a git
+# checkout, otherwise everything but build folders and an earlier site.
+mkdir -p "$work/tree"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files --cached | while IFS= read -r file; do
+    if [ -e "$file" ]; then printf '%s\n' "$file"; fi
+  done) | (cd "$root" && tar -cf - -T -) | (cd "$work/tree" && tar -xf -)
+else
+  (cd "$root" && tar -cf - --exclude=./build --exclude='./build-*' --exclude=./pkgdown-site \
+    --exclude=./.git .) | (cd "$work/tree" && tar -xf -)
+fi
 cd "$work/tree"
 
 # docs/NAME.md becomes the article articles/docs-NAME, titled by its first heading; links from
