@@ -47,6 +47,11 @@ explained() {
 }
 
 failed=0
+# A check that ends on a line of its own (as the tests do) shows only in the summary.
+if grep -qE '^Status:.*(ERROR|WARNING)' "$log"; then
+  echo "!! $(grep -E '^Status:' "$log")"
+  failed=1
+fi
 for kind in ERROR WARNING; do
   if [ -n "$(entries "$kind")" ]; then
     echo "!! R CMD check gives ${kind}s:"
