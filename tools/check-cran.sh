@@ -3,28 +3,38 @@
 # WARNING, and on any NOTE that cran-comments.md does not explain: the NOTEs of the check,
 # as 00check.log prints them, must equal the block under "## Explained NOTEs" there.
 #
+#   tools/check-cran.sh                         # build, check and judge
+#   tools/check-cran.sh --judge LOG [COMMENTS]  # judge an existing 00check.log only
+#
 # Run without network and without a LaTeX installation: no PDF manual (the Rd files are
 # still checked), no remote incoming checks, no check of the clock against a time server.
 # NOT_CRAN=false skips the planner's browser tests, which run in the testthat suite.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/betaplan-cran.XXXXXX")
-keep=0
-trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT
-
-cd "$work"
-echo "== R CMD build"
-R CMD build "$root" >build.log 2>&1 || { cat build.log; exit 1; }
-tarball=$(ls betaplan_*.tar.gz)
-
-echo "== R CMD check --as-cran --no-manual $tarball"
+comments="$root/cran-comments.md"
 status=0
-NOT_CRAN=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
-  R CMD check --as-cran --no-manual "$tarball" >check.log 2>&1 || status=$?
-log=betaplan.Rcheck/00check.log
-if [ ! -f "$log" ]; then
-  cat check.log
-  exit 1
+keep=0
+if [ "${1:-}" = "--judge" ]; then
+  log=${2:?usage: $0 --judge LOG [COMMENTS]}
+  comments=${3:-$comments}
+  work=$(mktemp -d "${TMPDIR:-/tmp}/betaplan-cran.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/betaplan-cran.XXXXXX")
+  trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT
+  cd "$work"
+  echo "== R CMD build"
+  R CMD build "$root" >build.log 2>&1 || { cat build.log; exit 1; }
+  tarball=$(ls betaplan_*.tar.gz)
+
+  echo "== R CMD check --as-cran --no-manual $tarball"
+  NOT_CRAN=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
+    R CMD check --as-cran --no-manual "$tarball" >check.log 2>&1 || status=$?
+  log=$work/betaplan.Rcheck/00check.log
+  if [ ! -f "$log" ]; then
+    cat check.log
+    exit 1
+  fi
 fi
 grep -E '^Status:' "$log" || true
 
@@ -43,7 +53,7 @@ explained() {
     section && /^## / { exit }
     section && /^```/ { inside = !inside; next }
     section && inside { print }
-  ' "$root/cran-comments.md" | sed -e 's/[[:space:]]*$//'
+  ' "$comments" | sed -e 's/[[:space:]]*$//'
 }
 
 failed=0
@@ -59,14 +69,16 @@ for kind in ERROR WARNING; do
     failed=1
   fi
 done
-if ! diff -u <(explained) <(entries NOTE) >notes.diff; then
+if ! diff -u <(explained) <(entries NOTE) >"$work/notes.diff"; then
   echo "!! The NOTEs differ from those explained in cran-comments.md (- explained, + found):"
-  cat notes.diff
+  cat "$work/notes.diff"
   failed=1
 fi
 if [ "$failed" -ne 0 ] || [ "$status" -ne 0 ]; then
-  keep=1
-  echo "R CMD check's output is in $work/betaplan.Rcheck" >&2
+  if [ -d "$work/betaplan.Rcheck" ]; then
+    keep=1
+    echo "R CMD check's output is in $work/betaplan.Rcheck" >&2
+  fi
   exit 1
 fi
 echo "R CMD check --as-cran: no ERROR, no WARNING, every NOTE explained in cran-comments.md"

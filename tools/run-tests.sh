@@ -51,6 +51,7 @@ if [ -f tools/run-r-tests.sh ]; then
   run_suite "R package (testthat)" bash tools/run-r-tests.sh
 fi
 run_suite "README.md against a fresh knit of README.Rmd" bash tools/check-readme.sh
+run_suite "The judging of R CMD check logs (fixtures)" bash tools/test-check-cran.sh
 run_suite "R CMD check --as-cran (NOTEs as cran-comments.md explains)" bash tools/check-cran.sh
 run_suite "Documentation site (pkgdown)" bash tools/build-site.sh
 run_suite "R-built libraries against CMake-built ones" bash tools/compare-r-build.sh build
