@@ -8,7 +8,7 @@
 // difference step of 0.001, so the shifted shape is negative; or, for the second shape, the
 // extrapolated median lies outside (0, 1) or a step overshoots to a probability of 1. Each
 // leads to a NaN state that never meets the stopping test. Those statements, and the rare ones
-// on which an iteration reaches its pass cap or stops on shapes that miss the statements, are
+// on which an iteration reaches its step cap or stops on shapes that miss the statements, are
 // answered by bracketing, which finds the solution whenever it lies in the shape range.
 //
 // Callers complete a prior in two calls: alpha from both statements, then beta from alpha.

@@ -14,7 +14,7 @@ enum class FitMethod { none, newton, safeguard };
 struct FirstShapeFit {
   Shapes shapes;
   FitMethod method;
-  int newtonSteps;  // passes the Newton iteration ran (0 when the statements were refused)
+  int newtonSteps;  // steps the Newton iteration took (0 when the statements were refused)
 };
 
 struct SecondShapeFit {

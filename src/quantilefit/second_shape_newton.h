@@ -21,7 +21,7 @@ struct SecondShapeResult {
 // off the line through (p1, x1) and (p2, x2). Not checked: it may be zero, negative or NaN.
 double secondShapeStart(QuantileStatement first, QuantileStatement second, double alpha);
 
-// Newton iteration on F(x1; alpha, beta) = p1 from `start`, at most maxSteps passes: slope by
+// Newton iteration on F(x1; alpha, beta) = p1 from `start`, at most maxSteps steps: slope by
 // a backward difference with step 0.001, a step that would make beta negative replaced by
 // half the pre-step value, stop when the step is below 0.001 in size.
 SecondShapeResult secondShapeNewton(QuantileStatement first, double alpha, double start,

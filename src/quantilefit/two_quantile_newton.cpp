@@ -97,11 +97,11 @@ NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second
     alpha = nextAlpha;
     beta = nextBeta;
 
-    // The full step decides, in a damped pass too.
+    // The full step decides, in a damped step too.
     if (newtonStepConverged(dAlpha, dBeta)) {
       return {{alpha, beta}, steps, NewtonOutcome::converged};
     }
-    // NaN or infinite shapes make every later pass NaN: the stopping test can never hold.
+    // NaN or infinite shapes make every later step NaN: the stopping test can never hold.
     if (!std::isfinite(alpha) || !std::isfinite(beta)) {
       return {{alpha, beta}, steps, NewtonOutcome::notFinite};
     }

@@ -14,9 +14,9 @@ namespace betaplan {
 // How an iteration ended.
 enum class NewtonOutcome {
   converged,  // the stopping test held
-  notFinite,  // a shape became NaN or infinite: no later pass could meet the stopping test
-  stepLimit,  // the pass cap was reached first
-  tooLarge,   // a shape exceeded kMaxIterationShape before a pass: the pass was not made
+  notFinite,  // a shape became NaN or infinite: no later step could meet the stopping test
+  stepLimit,  // the step cap was reached first
+  tooLarge,   // a shape exceeded kMaxIterationShape before a step: the step was not made
 };
 
 struct NewtonResult {
@@ -35,7 +35,7 @@ Shapes normalApproximationStart(QuantileStatement first, QuantileStatement secon
 // component never passes (a maximum taken with fmax would drop it).
 bool newtonStepConverged(double dAlpha, double dBeta);
 
-// The damped Newton iteration from `start`, at most maxSteps passes. Each pass: backward
+// The damped Newton iteration from `start`, at most maxSteps steps. Each step: backward
 // difference quotients with step 0.001, the inverse formed entry by entry, a full step, halved
 // along its direction to stay positive when it would make a shape negative, and stop when both
 // components of the full step are below 0.001 in size.
