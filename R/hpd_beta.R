@@ -22,11 +22,8 @@
 #' the two ends; `"logdensity"` (`Quenor.so`) iterates on the lower end with signed logarithms
 #' of densities and slopes. Both answer flat and monotone densities by the same closed forms
 #' and agree to within the tolerance elsewhere. The logit engine is the default because it is
-#' at least as accurate and much faster. Against 626 sets solved to 50 digits (small, huge
-#' and very unequal shapes, both modes), its worst end error at the default tolerance is
-#' 9.3e-11 against 9.9e-11 for the log-density engine, its median 5.6e-17 against 1.1e-16, and
-#' at `tol = 1e-14` 9.9e-15 against 1.2e-14; on 1000 unimodal pairs with shapes from 1.5 to
-#' 1e4 it takes about 18 microseconds a pair against 47.
+#' at least as accurate and more than twice as fast; the measured figures, against sets solved
+#' to 50 digits, are in `docs/accuracy-and-speed.md` of the package's source repository.
 #'
 #' @section Vectorised arguments:
 #' `shape1`, `shape2` and `level` are recycled to a common length, with base R's warning when

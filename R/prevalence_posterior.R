@@ -59,8 +59,9 @@
 #'
 #' # A prior with shape1 < 1 and a test whose false positives can explain the count:
 #' # a spike at 0 beside an interior mode, and a set of two pieces
-#' bimodal <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+#' bimodal <- prevalence_posterior(25, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
 #'                                 specificity = c(90, 10))
+#' bimodal$pieces
 #' posterior_set(bimodal)
 prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NULL,
                                  specificity = NULL, level = 0.95) {

@@ -33,7 +33,7 @@ void run(Tally& tally, double a, double b, int lengthMode, double v, double tol)
     ++tally.rejected;
     return;
   }
-  ++tally.passes[outcome.iterations];
+  ++tally.passes[outcome.steps];
 }
 
 }  // namespace

@@ -23,3 +23,22 @@ function(betaplan_shared_library name)
     LINK_DEPENDS "${script}" LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
   set_property(GLOBAL APPEND PROPERTY BETAPLAN_LIBRARIES ${name})
 endfunction()
+
+# betaplan_glue_folders(): the numerical folders of the R package's glue library, for their
+# GoogleTest suites: their own CMakeLists.txt where they have one, else one object library of
+# their sources. The host layer and the library folders whose internals the glue also takes
+# are built by then.
+function(betaplan_glue_folders)
+  foreach(folder IN LISTS BETAPLAN_GLUE_FOLDERS)
+    get_property(built GLOBAL PROPERTY BETAPLAN_OBJECTS_${folder})
+    if(folder STREQUAL "glue" OR folder STREQUAL "host" OR built)
+      continue()
+    elseif(EXISTS "${PROJECT_SOURCE_DIR}/src/${folder}/CMakeLists.txt")
+      add_subdirectory("${PROJECT_SOURCE_DIR}/src/${folder}" "${PROJECT_BINARY_DIR}/src/${folder}")
+    else()
+      betaplan_sources(glue_sources ${folder})
+      add_library(betaplan_${folder} OBJECT ${glue_sources})
+      target_link_libraries(betaplan_${folder} PUBLIC betaplan_host)
+    endif()
+  endforeach()
+endfunction()

@@ -55,7 +55,8 @@ c(prior$shape1, prior$shape2)
 # The same statements in the other order give the same prior
 beta_from_quantiles(c(0.30, 0.05), c(0.95, 0.05))$shape1 == prior$shape1
 
-# Symmetric statements about one half give equal shapes
+# Symmetric statements about one half give a prior symmetric about one half (shapes
+# equal to the accuracy at which the Newton iteration stops, here 8 digits)
 beta_from_quantiles(c(0.4, 0.6), c(0.25, 0.75))
 }
 \seealso{

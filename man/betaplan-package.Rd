@@ -9,11 +9,23 @@
 \itemize{
 \item \code{\link[=hpd_beta]{hpd_beta()}}: highest-density intervals (or two-piece sets) of Beta distributions, for
 a probability content or a length, with print, plot and \code{autoplot} methods;
-\item \code{\link[=prevalence_posterior]{prevalence_posterior()}}: the Beta posterior of a prevalence and its interval;
 \item \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}: a Beta prior from two quantile statements, with print, plot and
-\code{autoplot} methods; \code{\link[=beta_quantile]{beta_quantile()}};
+\code{autoplot} methods; \code{\link[=beta_from_mode]{beta_from_mode()}}, \code{\link[=beta_from_mean]{beta_from_mean()}} and \code{\link[=beta_fit_quantiles]{beta_fit_quantiles()}}
+for an expert's mode or mean with quantiles, or several quantiles, one row per expert;
+\code{\link[=beta_quantile]{beta_quantile()}};
 \item \code{\link[=positives_predictive]{positives_predictive()}}: the predictive distribution of the number of positive results
-of an imperfect test, with summary and plot methods.
+of an imperfect test, with summary and plot methods;
+\item \code{\link[=prevalence_posterior]{prevalence_posterior()}}: the exact posterior of a prevalence after a study with a
+perfect test (a Beta distribution) or an imperfect one (a mixture of Beta
+distributions), its mean, standard deviation and highest-density set;
+\code{\link[=dposterior]{dposterior()}}, \code{\link[=pposterior]{pposterior()}} and \code{\link[=qposterior]{qposterior()}} for its density, distribution and
+quantile functions, \code{\link[=posterior_set]{posterior_set()}} for every piece of the set;
+\item \code{\link[=sample_size]{sample_size()}}, \code{\link[=sample_size_criteria]{sample_size_criteria()}} and \code{\link[=sample_size_scenarios]{sample_size_scenarios()}}: Bayesian sample
+sizes by the average length (ALC), average coverage (ACC) and worst-outcome (WOC)
+criteria, for a perfect or an imperfect test;
+\item \code{\link[=run_planner]{run_planner()}}: a planner in the browser for the whole workflow, from the experts'
+statements to the sample size (needs the suggested packages shiny, shinyvalidate,
+promises and future).
 }
 }
 \details{
@@ -23,7 +35,8 @@ The vectorised functions follow R's d/p/q conventions: recycling with base R's w
 
 The numerical work is done by four shared libraries built with the package and loaded
 when it is: \code{Quenor} and \code{Lirbanet} (the two engines of \code{\link[=hpd_beta]{hpd_beta()}}), \code{vantrel} (the
-predictive distribution) and \code{Dorvane} (the quantile fits).
+predictive distribution) and \code{Dorvane} (the quantile fits); the posterior, the sample
+sizes and the expert fits are computed by the package's own compiled code.
 }
 \author{
 \strong{Maintainer}: betaplan authors \email{betaplan@example.org} [copyright holder]

@@ -78,8 +78,9 @@ prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prior = prior,
 
 # A prior with shape1 < 1 and a test whose false positives can explain the count:
 # a spike at 0 beside an interior mode, and a set of two pieces
-bimodal <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+bimodal <- prevalence_posterior(25, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
                                 specificity = c(90, 10))
+bimodal$pieces
 posterior_set(bimodal)
 }
 \seealso{

@@ -25,6 +25,7 @@ debian_packages=(
   r-cran-progress r-cran-cli r-cran-bench r-cran-knitr r-cran-rmarkdown r-cran-roxygen2
   r-cran-callr r-cran-processx
   chromium pngquant
+  g++-mingw-w64-x86-64 qpdf devscripts r-cran-pkgdown
 )
 missing=()
 for package in "${debian_packages[@]}"; do

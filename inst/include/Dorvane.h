@@ -26,9 +26,9 @@ extern "C" {
  * when both components of the step are below 0.001). Its result is returned unchanged when it
  * converges to shapes that honour both statements to 1% of min(p, 1 - p). Otherwise (a start
  * shape that is zero or negative, as for J- and U-shaped beliefs with a shape below about 0.5;
- * a shape below 0.001; no convergence within 1000 passes) the shapes are found by bracketed
- * root searches on log alpha and log beta, honouring both statements to the accuracy of the
- * distribution function.
+ * a shape below 0.001; no convergence within 1000 Newton steps) the shapes are found by
+ * bracketed root searches on log alpha and log beta, honouring both statements to the accuracy
+ * of the distribution function.
  *
  * An alpha is returned only when BetaParmBetaFromQ0AndAlpha, called with it and the same
  * statements, gives a beta with which Beta(alpha, beta) honours both statements to 1% of
@@ -55,8 +55,8 @@ BETAPLAN_API double BetaParmFromQuantiles(double quantile1, double quantile2, do
  * when it converges to a beta that honours the first statement to 1% of min(p, 1 - p) (and,
  * where the two statements can be honoured together, the second one too: otherwise the
  * bracketed beta answers if it honours both); otherwise (start value zero, negative or NaN, beta
- * below 0.001, a step to a probability of 1, no convergence within 1000 passes) beta is found by a
- * bracketed root search on log beta: F(quantile1; alpha, beta) increases with beta.
+ * below 0.001, a step to a probability of 1, no convergence within 1000 Newton steps) beta is
+ * found by a bracketed root search on log beta: F(quantile1; alpha, beta) increases with beta.
  *
  * Returns NaN when the first statement is unusable, alpha is not finite and positive or lies
  * outside [1e-18, 1e13], or the solution lies outside [1e-18, 1e13]. */

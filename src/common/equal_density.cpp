@@ -15,14 +15,14 @@ namespace {
 // they lie binades apart next to 0 (see splitPoint); from [0, 1] down to adjacent doubles
 // that takes at most about 20 + 11 + 53 splits, so this budget is never the reason a
 // bisection stops on a valid pair, and bounds its host calls at four per split.
-constexpr int kBisectionBudget = 160;
+constexpr int kMaxBisections = 160;
 
 // Halvings of the check's own bracket [x, x +/- tolerance] where one probe cannot decide
 // whether the upper end or the value is right (a whole distribution narrower than the
 // tolerance, an upper end that moves fast near 1). Each halving narrows the range of the true
 // value by about a factor 4; after 64 the bracket is adjacent doubles for any tolerance that
 // a valid request can carry.
-constexpr int kRefinementCap = 64;
+constexpr int kMaxRefinements = 64;
 
 // Rounding allowances: the host's distribution functions and quantiles are accurate to a
 // few ulps of values in [0, 1], so the check never calls an answer wrong by less than this.
@@ -269,84 +269,98 @@ bool shownRight(const PairSearch& p, const SearchOutcome& o) {
   return lowerOff * lowerPeak + upperOff * upperPeak <= kValueTolerances * p.tolerance;
 }
 
-bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
-  const Ends e = o.ends;
-  const double tol = p.tolerance;
-  // NaN ends, and ends out of order (a set is never a negative interval: rounding can leave
-  // them so when W is below the resolution of the ends), are wrong as they stand.
-  if (std::isnan(e.lower) || std::isnan(e.upper) || e.lower > e.upper || e.lower < -tol ||
-      e.upper > 1 + tol) {
-    return true;  // (and ends more than a tolerance outside [0, 1], where every true end lies)
-  }
-  Delivered delivered{e};
+namespace {
 
-  // The condition at the delivered lower end, or, for a lower end beyond the last one whose
-  // interval fits in [0, 1] (the logit search can land a few ulps above 1 - L when its upper
-  // end saturates to 1), at that last one: the root lies below it.
+// Ends that are wrong as they stand: NaN ends, ends out of order (a set is never a negative
+// interval: rounding can leave them so when W is below the resolution of the ends), and ends
+// more than a tolerance outside [0, 1], where every true end lies.
+bool unusableEnds(Ends e, double tol) {
+  return std::isnan(e.lower) || std::isnan(e.upper) || e.lower > e.upper || e.lower < -tol ||
+         e.upper > 1 + tol;
+}
+
+// The condition at the delivered lower end, or, for a lower end beyond the last one whose
+// interval fits in [0, 1] (the logit search can land a few ulps above 1 - L when its upper
+// end saturates to 1), at that last one: the root lies below it. Sets `near` and the side of
+// the root as seen from it, and gives a verdict when that alone decides.
+Verdict judgeAtDelivered(const PairSearch& p, const SearchOutcome& o, Delivered& delivered,
+                         Trial& near, int& side) {
+  const Ends e = o.ends;
   double u = o.upperFollowsLower ? e.upper : upperEnd(p, e.lower);
   double x = e.lower;
   if (!(u <= 1) && x > 0) {
     x = lastFittingLower(p);
-    if (e.lower - x > tol + kEndSlack) {
-      return true;
+    if (e.lower - x > p.tolerance + kEndSlack) {
+      return Verdict::wrong;
     }
     u = upperEnd(p, x);
   }
-  Trial near = evaluate(p, x, u);
-  const int side = !(near.u <= 1) || x < e.lower ? -1 : rootSide(p, near);
+  near = evaluate(p, x, u);
+  side = !(near.u <= 1) || x < e.lower ? -1 : rootSide(p, near);
   if (std::isnan(near.gap) && side == 0) {
-    return false;  // no sign to go by: infinite densities at both ends (a tiny U shape)
+    return Verdict::right;  // no sign to go by: infinite densities at both ends (a tiny U shape)
   }
   if (side == 0) {
-    return judgeBetween(p, delivered, near, near) == Verdict::wrong;
+    return judgeBetween(p, delivered, near, near);
   }
+  return Verdict::undecided;
+}
 
-  // The iteration's last point, when it lies within one tolerance on the root's side and
-  // the root lies back towards the delivered end from it, already brackets the root;
-  // otherwise a probe one tolerance from the delivered lower end, on the root's side, shows
-  // whether the root lies beyond.
-  Trial far{};
-  bool bracketed = false;
+// A point on the root's side of `near` with the root between the two. The iteration's last
+// point, when it lies within one tolerance on the root's side and the root lies back towards
+// the delivered end from it, already brackets the root; otherwise a probe one tolerance from
+// the delivered lower end, on the root's side, shows whether the root lies beyond. Sets `far`
+// and leaves the verdict undecided when the root is bracketed.
+Verdict bracketRoot(const PairSearch& p, const SearchOutcome& o, const Trial& near, int side,
+                    Trial& far) {
+  const Ends e = o.ends;
+  const double tol = p.tolerance;
   const KnownPoint& last = o.last;
   if (last.rootSide == -side && (last.x - e.lower) * side > 0 &&
       std::fabs(last.x - e.lower) <= tol && last.u <= 1) {
     far = evaluate(p, last.x, last.u);
-    bracketed = rootSide(p, far) == -side;
-  }
-  if (!bracketed) {
-    double probe = e.lower + side * tol;
-    if ((probe - e.lower) * side < tol) {
-      probe = std::nextafter(probe, side * INFINITY);
-    }
-    bool atBoundary = false;
-    if (probe <= 0) {
-      probe = 0;
-      atBoundary = true;
-    }
-    double probeUpper = upperEnd(p, probe);
-    if (!(probeUpper <= 1)) {
-      probe = lastFittingLower(p);
-      probeUpper = upperEnd(p, probe);
-      atBoundary = true;
-      if ((probe - x) * side <= 0) {
-        return false;  // the delivered end is the last fitting one, to the rounding
-      }
-    }
-    far = evaluate(p, probe, probeUpper);
-    if (std::isnan(far.gap)) {
-      return false;
-    }
-    if (rootSide(p, far) == side) {
-      // The root lies beyond the probe, more than one tolerance away, unless the probe sits
-      // at the boundary (where the sign can only be rounding) or its gap is rounding noise.
-      return !atBoundary && std::fabs(far.gap) > gapNoise(p, far);
+    if (rootSide(p, far) == -side) {
+      return Verdict::undecided;
     }
   }
+  double probe = e.lower + side * tol;
+  if ((probe - e.lower) * side < tol) {
+    probe = std::nextafter(probe, side * INFINITY);
+  }
+  bool atBoundary = false;
+  if (probe <= 0) {
+    probe = 0;
+    atBoundary = true;
+  }
+  double probeUpper = upperEnd(p, probe);
+  if (!(probeUpper <= 1)) {
+    probe = lastFittingLower(p);
+    probeUpper = upperEnd(p, probe);
+    atBoundary = true;
+    if ((probe - near.x) * side <= 0) {
+      return Verdict::right;  // the delivered end is the last fitting one, to the rounding
+    }
+  }
+  far = evaluate(p, probe, probeUpper);
+  if (std::isnan(far.gap)) {
+    return Verdict::right;
+  }
+  if (rootSide(p, far) == side) {
+    // The root lies beyond the probe, more than one tolerance away, unless the probe sits at
+    // the boundary (where the sign can only be rounding) or its gap is rounding noise.
+    return !atBoundary && std::fabs(far.gap) > gapNoise(p, far) ? Verdict::wrong : Verdict::right;
+  }
+  return Verdict::undecided;
+}
 
-  for (int refinement = 0; refinement <= kRefinementCap; ++refinement) {
+// Halves the bracket [near, far] of the root until the delivered ends are judged against
+// it, at most kMaxRefinements times; right when no verdict is reached.
+Verdict judgeByRefinement(const PairSearch& p, Delivered& delivered, Trial near, Trial far,
+                          int side) {
+  for (int refinement = 0; refinement <= kMaxRefinements; ++refinement) {
     const Verdict verdict = judgeBetween(p, delivered, near, far);
     if (verdict != Verdict::undecided) {
-      return verdict == Verdict::wrong;
+      return verdict;
     }
     const double mid = near.x + (far.x - near.x) * 0.5;
     if (mid == near.x || mid == far.x) {
@@ -366,7 +380,32 @@ bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
       far = between;
     }
   }
-  return false;
+  return Verdict::right;
+}
+
+}  // namespace
+
+// Shown wrong: unusable ends, or a root of the equal-density condition that the delivered
+// lower end misses by more than the tolerance (or a one-value result that misses by more than
+// its tolerances), found in three steps: the condition at the delivered end, a second point
+// that brackets the root, and halvings of that bracket.
+bool shownWrong(const PairSearch& p, const SearchOutcome& o) {
+  if (unusableEnds(o.ends, p.tolerance)) {
+    return true;
+  }
+  Delivered delivered{o.ends};
+  Trial near{};
+  int side = 0;
+  Verdict verdict = judgeAtDelivered(p, o, delivered, near, side);
+  if (verdict != Verdict::undecided) {
+    return verdict == Verdict::wrong;
+  }
+  Trial far{};
+  verdict = bracketRoot(p, o, near, side, far);
+  if (verdict != Verdict::undecided) {
+    return verdict == Verdict::wrong;
+  }
+  return judgeByRefinement(p, delivered, near, far, side) == Verdict::wrong;
 }
 
 Ends checkedOrBisected(const PairSearch& p, const SearchOutcome& o) {
@@ -384,7 +423,7 @@ Ends checkedOrBisected(const PairSearch& p, const SearchOutcome& o) {
   const Ends bisected = bisectEqualDensity(p, bracket);
   if (std::isnan(bisected.lower) || std::isnan(bisected.upper)) {
     // No sound answer: never one end without the other.
-    return {kUnknown, kUnknown};
+    return {kNoAnswer, kNoAnswer};
   }
   return bisected;
 }
@@ -392,7 +431,7 @@ Ends checkedOrBisected(const PairSearch& p, const SearchOutcome& o) {
 Ends bisectEqualDensity(const PairSearch& p, Ends bracket) {
   Trial low = evaluate(p, bracket.lower);
   Trial high = evaluate(p, bracket.upper);
-  for (int step = 0; step < kBisectionBudget; ++step) {
+  for (int step = 0; step < kMaxBisections; ++step) {
     const double width = high.x - low.x;
     const double upperWidth = std::fabs(high.u - low.u);
     const double rate = std::fmax(valueRate(p, low), valueRate(p, high));

@@ -1,6 +1,11 @@
 // The equal-density condition of a highest-density interval, the check of the ends an engine
 // delivers, and the bisection that answers a pair when the check shows them wrong.
 //
+// Method: the highest-density interval of a unimodal density is the interval of the given
+// content (or length) with equal densities at its ends (Box and Tiao, Bayesian Inference in
+// Statistical Analysis, 1973, section 2.8); the check and the bisection work on the sign of
+// the log-density gap alone.
+//
 // For a unimodal or U-shaped Beta(a, b) density and a working level W, the interval [x, u(x)]
 // has u(x) = x + W (length mode) or F(u(x)) = F(x) + W (probability mode). The sought lower
 // end is the root of the log-density gap h(x) = ln f(x) - ln f(u(x)). Wherever u(x) lies in

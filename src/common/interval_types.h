@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "host/no_answer.h"
+
 namespace betaplan {
 
 // The two ends of an interval. For a U-shaped density they are the ends of the excluded
@@ -28,53 +30,53 @@ struct PairSearch {
   double tolerance;
 };
 
-constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+using host::kNoAnswer;
 
 // A lower end at which an engine evaluated the equal-density condition on the way, with its
 // upper end u(x) and the side on which it found the root: +1 above x, -1 at or below it.
 struct KnownPoint {
-  double x = kUnknown;
-  double u = kUnknown;
+  double x = kNoAnswer;
+  double u = kNoAnswer;
   int rootSide = 0;  // 0: nothing known
 };
 
 // Intervals that an engine has shown to hold the true lower and upper end; NaN when it has
 // shown nothing.
 struct EndRanges {
-  Ends lower{kUnknown, kUnknown};
-  Ends upper{kUnknown, kUnknown};
+  Ends lower{kNoAnswer, kNoAnswer};
+  Ends upper{kNoAnswer, kNoAnswer};
   bool equalDensity = false;  // the delivered ends have equal density, to the rounding
 };
 
 // The last Newton step of an iteration, in the engine's own parameter: from `parameter`, where
 // the engine's condition was `condition` and the ends were `ends`, to `next`.
 struct NewtonStep {
-  double parameter = kUnknown;
-  double condition = kUnknown;
-  double next = kUnknown;
-  Ends ends{kUnknown, kUnknown};
+  double parameter = kNoAnswer;
+  double condition = kNoAnswer;
+  double next = kNoAnswer;
+  Ends ends{kNoAnswer, kNoAnswer};
 };
 
 // What an engine's Newton iteration delivers: its last ends, whether its own stop test held
 // within its caps, the steps taken, and what it learnt on the way that the safeguard may
 // reuse instead of computing again.
 struct SearchOutcome {
-  Ends ends{kUnknown, kUnknown};
+  Ends ends{kNoAnswer, kNoAnswer};
   bool converged = false;
-  int iterations = 0;
-  bool upperFollowsLower = false;    // ends.upper is upperEnd(ends.lower) as the check computes it
-  Ends bracket{kUnknown, kUnknown};  // the starting bracket of the lower end, when computed
-  double centreProbability = kUnknown;  // F(m), when computed
-  KnownPoint last;                      // the last point whose condition the iteration took
-  NewtonStep lastStep;                  // the last step, in the engine's parameter
-  EndRanges shown;                      // where the true ends lie, if the engine has shown it
+  int steps = 0;
+  bool upperFollowsLower = false;  // ends.upper is upperEnd(ends.lower) as the check computes it
+  Ends bracket{kNoAnswer, kNoAnswer};    // the starting bracket of the lower end, when computed
+  double centreProbability = kNoAnswer;  // F(m), when computed
+  KnownPoint last;                       // the last point whose condition the iteration took
+  NewtonStep lastStep;                   // the last step, in the engine's parameter
+  EndRanges shown;                       // where the true ends lie, if the engine has shown it
 };
 
-inline SearchOutcome searchOutcome(Ends ends, bool converged, int iterations) {
+inline SearchOutcome searchOutcome(Ends ends, bool converged, int steps) {
   SearchOutcome outcome;
   outcome.ends = ends;
   outcome.converged = converged;
-  outcome.iterations = iterations;
+  outcome.steps = steps;
   return outcome;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <limits>
 
 #include "host/rmath_host.h"
 
@@ -100,10 +99,10 @@ double clampToUnit(double x) {
   // Beta(4e18, 0.19) at 0.008): NaN.
   constexpr double kOvershoot = 1e-12;
   if (x < 0) {
-    return x >= -kOvershoot ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    return x >= -kOvershoot ? 0.0 : kNoAnswer;
   }
   if (x > 1) {
-    return x <= 1 + kOvershoot ? 1.0 : std::numeric_limits<double>::quiet_NaN();
+    return x <= 1 + kOvershoot ? 1.0 : kNoAnswer;
   }
   return x;
 }
@@ -121,10 +120,9 @@ void writeSearchResult(Ends ends, double a, double b, int lengthMode, bool wantE
 }
 
 void writeUnanswerable(bool wantEnds, double* out) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  out[0] = nan;
+  out[0] = kNoAnswer;
   if (wantEnds) {
-    out[1] = nan;
+    out[1] = kNoAnswer;
   }
 }
 

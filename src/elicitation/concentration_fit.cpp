@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "common/bracketed_root.h"
 #include "elicitation/limits.h"
 #include "host/rmath_host.h"
-#include "quantilefit/bracketed_root.h"
 
 namespace betaplan {
 

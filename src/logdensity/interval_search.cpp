@@ -1,15 +1,15 @@
 // Log-density engine: a safeguarded Newton iteration on the lower end.
 //
 // The lower end x of [x, u(x)] moves alone; u(x) follows at the working length, or so that
-// the interval holds the working content. Each pass asks for the Newton change of x towards
+// the interval holds the working content. Each step asks for the Newton change of x towards
 // f(x) = f(u(x)), shrinks a bracket that holds the root with the sign of that change, and
 // takes the Newton point only when it lies strictly inside the shrunken bracket, else the
 // bracket's midpoint. The iteration stops when the lower end (and in probability mode then
-// also the upper end) moves by less than the tolerance between passes.
+// also the upper end) moves by less than the tolerance between steps.
 //
 // That stopping test looks at step sizes, not at the condition itself. Where the densities at
 // the two ends differ by many orders of magnitude the Newton change shrinks to a nearly
-// constant tiny step, so the iteration either crawls for tens of thousands of passes or stops
+// constant tiny step, so the iteration either crawls for tens of thousands of steps or stops
 // early at plainly wrong ends; and where the true lower end lies closer to 0 than a double can
 // show, it stops about one tolerance inside, where the density is so high that the interval's
 // content is off in the third decimal. The safeguarded search around this engine checks the
@@ -41,11 +41,11 @@ SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, doubl
   double previousUpper = -1;
   KnownPoint last;
   bool converged = false;
-  int pass = 0;
+  int steps = 0;
   int nanChanges = 0;
-  while (!converged && pass < logdensity::kNewtonIterationCap &&
-         nanChanges < logdensity::kNaNChangeCap) {
-    ++pass;
+  while (!converged && steps < logdensity::kMaxNewtonSteps &&
+         nanChanges < logdensity::kMaxNaNChanges) {
+    ++steps;
     const double change = newtonChangeWithUpper(x, u, lengthMode, a, b, logNormaliser);
     nanChanges = std::isnan(change) ? nanChanges + 1 : 0;
     if (change > 0) {
@@ -78,7 +78,7 @@ SearchOutcome logDensityNewtonSearch(const PairSearch& pair, Ends bracket, doubl
     x = next;
     u = nextUpper;
   }
-  SearchOutcome outcome = searchOutcome({x, u}, converged, pass);
+  SearchOutcome outcome = searchOutcome({x, u}, converged, steps);
   outcome.upperFollowsLower = true;
   outcome.bracket = bracket;
   outcome.last = last;

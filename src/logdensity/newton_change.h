@@ -1,4 +1,9 @@
 // Newton-Raphson change of the lower end of an interval towards equal densities at its ends.
+//
+// Method: Newton's method on the equal-density condition of a highest-density interval (the
+// ends of the highest-density interval of a unimodal density are the interval of the given
+// content with equal densities at both ends: G. E. P. Box and G. C. Tiao, Bayesian Inference
+// in Statistical Analysis, 1973, section 2.8), with the quantities held as signed logarithms.
 #ifndef BETAPLAN_LOGDENSITY_NEWTON_CHANGE_H
 #define BETAPLAN_LOGDENSITY_NEWTON_CHANGE_H
 

@@ -54,7 +54,7 @@ bool usableGap(double u) {
 // rounding of K (a few ulps of |K| + u, shrunk by the transform's slope of at most 1/4).
 EndRanges lengthModeRanges(double w, Ends ends, double k, double u) {
   EndRanges shown;
-  if (!(k >= -30 && k + u <= 30)) {
+  if (!(k >= -kLogitSaturation && k + u <= kLogitSaturation)) {
     return shown;
   }
   const double reach =
@@ -79,8 +79,8 @@ struct GapProbe {
 
 GapProbe probeGap(const PairSearch& p, double u) {
   const double k = lowerEndLogit(p.m, u, gapTerms(p.m, u));
-  if (!(usableGap(u) && k >= -30 && k + u <= 30)) {
-    return {{kUnknown, kUnknown}, k, kUnknown};
+  if (!(usableGap(u) && k >= -kLogitSaturation && k + u <= kLogitSaturation)) {
+    return {{kNoAnswer, kNoAnswer}, k, kNoAnswer};
   }
   const Ends ends{invLogit(k), invLogit(k + u)};
   const double condition =
@@ -126,7 +126,7 @@ EndRanges probabilityModeRanges(const PairSearch& p, double previousGap, Ends pr
   const double reachAtNoise = 4 * kContentNoise * std::fabs(step / previousCondition);
   if (std::fabs(previousCondition) > kContentNoise) {
     const double previousK = lowerEndLogit(p.m, previousGap, gapTerms(p.m, previousGap));
-    if (!(previousK >= -30 && previousK + previousGap <= 30)) {
+    if (!(previousK >= -kLogitSaturation && previousK + previousGap <= kLogitSaturation)) {
       return {};
     }
     const GapProbe far =
@@ -159,7 +159,7 @@ EndRanges logitGapRanges(const PairSearch& p, const SearchOutcome& o) {
   }
   // From the second step on, the previous ends are those of the previous gap; the first
   // step's are the starting ends, which need not have equal density.
-  if (o.iterations < 2) {
+  if (o.steps < 2) {
     return {};
   }
   return probabilityModeRanges(p, step.parameter, step.ends, step.condition, step.next);
@@ -174,7 +174,7 @@ SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
   if (!usableGap(u)) {
     return searchOutcome(ends, false, 0);
   }
-  for (int iteration = 1; iteration <= logitscale::kNewtonIterationCap; ++iteration) {
+  for (int steps = 1; steps <= logitscale::kMaxNewtonSteps; ++steps) {
     const double g0 = lowerLogitSlope(m, terms);
     const double s = g0 * ends.lower * (1 - ends.lower);
     const double t = (g0 + 1) * ends.upper * (1 - ends.upper);
@@ -190,7 +190,7 @@ SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
     const double previousGap = u;
     u = u - g / slope;
     if (!usableGap(u)) {
-      return searchOutcome(ends, false, iteration);
+      return searchOutcome(ends, false, steps);
     }
     terms = gapTerms(m, u);
     const double k = lowerEndLogit(m, u, terms);
@@ -201,12 +201,12 @@ SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
     const Ends previous = ends;
     ends = next;
     if (converged) {
-      SearchOutcome outcome = searchOutcome(ends, true, iteration);
+      SearchOutcome outcome = searchOutcome(ends, true, steps);
       outcome.lastStep = {previousGap, g, u, previous};
       return outcome;
     }
   }
-  return searchOutcome(ends, false, logitscale::kNewtonIterationCap);
+  return searchOutcome(ends, false, logitscale::kMaxNewtonSteps);
 }
 
 }  // namespace betaplan

@@ -1,5 +1,9 @@
 // Newton iteration on the gap between the logits of the two interval ends.
 //
+// Method: Newton's method in one variable on the logit gap, with the equal-density condition
+// of a highest-density interval (Box and Tiao, 1973, section 2.8) solved in closed form for
+// the lower end.
+//
 // For a gap u > 0 and a centre 0 < m < 1 there is exactly one pair of ends with
 // logit(upper) - logit(lower) = u and equal Beta density at both: the lower end's logit is
 //   K(u) = ((m - 1) u + ln(1 - e^(-m u))) - ln(1 - e^((m - 1) u)),

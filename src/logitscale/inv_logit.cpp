@@ -11,10 +11,10 @@
 namespace betaplan {
 
 double invLogit(double x) {
-  if (x > 30) {
+  if (x > kLogitSaturation) {
     return 1.0;
   }
-  if (x < -30) {
+  if (x < -kLogitSaturation) {
     return 0.0;
   }
   return 1 / (std::exp(-x) + 1);

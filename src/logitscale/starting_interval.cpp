@@ -21,7 +21,7 @@ StartingInterval halvingWalk(double centre, double width) {
   double lower = centre;
   double step = centre;
   double direction = -1;
-  for (int move = 1; move <= logitscale::kStartingWalkMoveCap; ++move) {
+  for (int steps = 1; steps <= logitscale::kMaxWalkSteps; ++steps) {
     step = step * 0.5;
     lower = lower + direction * step;
     const double upper = lower + width;
@@ -30,10 +30,10 @@ StartingInterval halvingWalk(double centre, double width) {
     } else if (upper > 1) {
       direction = -1;
     } else {
-      return {{lower, upper}, true, move};
+      return {{lower, upper}, true, steps};
     }
   }
-  return {{lower, lower + width}, false, logitscale::kStartingWalkMoveCap};
+  return {{lower, lower + width}, false, logitscale::kMaxWalkSteps};
 }
 
 StartingInterval lengthModeStart(double m, double workingLevel) {

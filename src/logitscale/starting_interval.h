@@ -10,13 +10,13 @@
 namespace betaplan {
 
 // What a starting walk or start delivers: the starting ends, whether the walk stopped by its
-// own rule within its move cap (always true for the normal approximation), its moves, and
+// own rule within its step cap (always true for the normal approximation), its steps, and
 // F(m) where the start computed it (the distribution-function walk), NaN otherwise.
 struct StartingInterval {
   Ends ends;
   bool found;
-  int moves;
-  double centreProbability = std::numeric_limits<double>::quiet_NaN();
+  int steps;
+  double centreProbability = kNoAnswer;
 };
 
 // The halving walk for the lower end of [lower, lower + width] with centre <= lower + width

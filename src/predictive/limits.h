@@ -2,7 +2,7 @@
 #ifndef BETAPLAN_PREDICTIVE_LIMITS_H
 #define BETAPLAN_PREDICTIVE_LIMITS_H
 
-#include <limits>
+#include "host/no_answer.h"
 
 namespace betaplan::predictive {
 
@@ -19,7 +19,7 @@ constexpr int kMaxSampleSize = 5000;
 // caller's array may be shorter than such an n claims. NaN cannot be mistaken for a
 // probability, and is stored rather than added so that no entry keeps a value that looks
 // like one.
-constexpr double kNoDistribution = std::numeric_limits<double>::quiet_NaN();
+using host::kNoAnswer;
 
 // Largest estimated rounding error of a term's exponent (hence relative error of the term,
 // and of every entry, which is a sum of positive terms) for which the log-gamma tables are

@@ -30,7 +30,7 @@ namespace {
 void writeNoDistribution(int n, double* predictive) {
   const std::size_t length = tableLength(n);
   for (std::size_t j = 0; j < length; ++j) {
-    predictive[j] = predictive::kNoDistribution;
+    predictive[j] = predictive::kNoAnswer;
   }
 }
 
@@ -75,7 +75,7 @@ void predictiveDistribution(int n, const double* priorAlpha, const double* prior
   if (n > predictive::kMaxSampleSize) {
     // Such an n is most likely a mistake, and the caller's array may be far shorter than
     // n + 1 entries: one NaN in the first entry says "refused" and writes nothing else.
-    predictive[0] = predictive::kNoDistribution;
+    predictive[0] = predictive::kNoAnswer;
     return;
   }
   const LogTables tables(tableLength(n), allocate);

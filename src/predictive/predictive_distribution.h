@@ -13,7 +13,7 @@ namespace betaplan {
 // prevalence, sensitivity and specificity priors, in that order.
 //   n < 0: predictive is not touched.
 //   n > kMaxSampleSize, or scratch tables that `allocate` cannot provide: every entry
-//   predictive[0..n] is set to kNoDistribution (NaN).
+//   predictive[0..n] is set to kNoAnswer (NaN).
 // Shapes are not checked: whatever the log-gamma function and exp give for them flows through.
 void predictiveDistribution(int n, const double* priorAlpha, const double* priorBeta,
                             double* predictive, Allocate allocate = std::malloc);

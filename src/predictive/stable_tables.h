@@ -1,6 +1,10 @@
 // The five log tables of the predictive distribution in a form that keeps its accuracy at
 // every finite positive shape.
 //
+// Method: ratios of rising factorials, summed in logarithms with compensated summation
+// (A. Neumaier, "Rundungsfehleranalyse einiger Verfahren zur Summation endlicher Summen",
+// ZAMM 54 (1974) 39-51: Kahan's compensated sum, kept accurate when a term exceeds the sum).
+//
 // The log-gamma form of the tables subtracts values of the size of lgamma(shape), so for very
 // large shapes (1e9 and more) or shapes below eps n the exponents lose most of their digits.
 // With the three priors integrated out, each Beta-function ratio of a table's probability is a

@@ -5,16 +5,17 @@
 #include <limits>
 
 #include "host/limits.h"
+#include "host/no_answer.h"
 
 namespace betaplan::quantilefit {
 
-// Passes allowed to each Newton iteration (two shapes, or the second shape alone). On 400,000
-// random statement pairs the two-shape iteration converged within 200 passes whenever it
+// Steps allowed to each Newton iteration (two shapes, or the second shape alone). On 400,000
+// random statement pairs the two-shape iteration converged within 200 steps whenever it
 // converged at all; the rest reached a NaN state, which ends the iteration at once, or (rarely,
-// for beliefs concentrated to shapes of 1e7 and more) wandered without converging. A pass costs
+// for beliefs concentrated to shapes of 1e7 and more) wandered without converging. A step costs
 // six evaluations of the distribution function, so the cap bounds a call to a few milliseconds
 // before the bracketing safeguard takes over.
-constexpr int kMaxNewtonPasses = 1000;
+constexpr int kMaxNewtonSteps = 1000;
 
 // A fitted distribution honours a statement "below x with probability p" when its
 // distribution function at x is within this fraction of min(p, 1 - p) of p. Converged Newton
@@ -44,7 +45,7 @@ constexpr double kMaxShape = host::kAccurateShapeLimit;
 // honoured to a stated accuracy.
 constexpr double kMinStatementValue = 2.2250738585072014e-308 / kMinShape;
 
-// Largest shape a Newton pass is started from. Start values from nearly equal quantiles, and
+// Largest shape a Newton step is started from. Start values from nearly equal quantiles, and
 // steps of a wandering iteration, reach shapes of 1e170 and more, where the host's series
 // for the distribution function fail to converge and print warnings of their own; the
 // libraries print nothing, so an iteration that gets there ends (NewtonOutcome::tooLarge),
@@ -58,7 +59,7 @@ constexpr int kMaxBracketSteps = 200;
 
 // Answer for statements that no Beta distribution honours (degenerate or contradictory
 // statements, values outside (0, 1), NaN) and for solutions outside [kMinShape, kMaxShape].
-constexpr double kNoAnswer = std::numeric_limits<double>::quiet_NaN();
+using host::kNoAnswer;
 
 }  // namespace betaplan::quantilefit
 

@@ -8,7 +8,7 @@
 // difference step of 0.001, so the shifted shape is negative; or, for the second shape, the
 // extrapolated median lies outside (0, 1) or a step overshoots to a probability of 1. Each
 // leads to a NaN state that never meets the stopping test. Those statements, and the rare ones
-// on which an iteration reaches its pass cap or stops on shapes that miss the statements, are
+// on which an iteration reaches its step cap or stops on shapes that miss the statements, are
 // answered by bracketing, which finds the solution whenever it lies in the shape range.
 //
 // Callers complete a prior in two calls: alpha from both statements, then beta from alpha.
@@ -66,18 +66,18 @@ FirstShapeFit fitShapesFromQuantiles(QuantileStatement first, QuantileStatement 
     return {{kNoAnswer, kNoAnswer}, FitMethod::none, 0};
   }
   const NewtonResult newton = twoQuantileNewton(
-      first, second, normalApproximationStart(first, second), quantilefit::kMaxNewtonPasses);
+      first, second, normalApproximationStart(first, second), quantilefit::kMaxNewtonSteps);
   if (newton.outcome == NewtonOutcome::converged && inAnswerRange(newton.shapes) &&
       honoursBoth(newton.shapes, first, second) &&
       completesBoth(newton.shapes.alpha, first, second)) {
-    return {newton.shapes, FitMethod::newton, newton.passes};
+    return {newton.shapes, FitMethod::newton, newton.steps};
   }
   const Shapes safeguard = shapesByBracketing(first, second);
   if (!inAnswerRange(safeguard) || !honoursBoth(safeguard, first, second) ||
       !completesBoth(safeguard.alpha, first, second)) {
-    return {{kNoAnswer, kNoAnswer}, FitMethod::none, newton.passes};
+    return {{kNoAnswer, kNoAnswer}, FitMethod::none, newton.steps};
   }
-  return {safeguard, FitMethod::safeguard, newton.passes};
+  return {safeguard, FitMethod::safeguard, newton.steps};
 }
 
 SecondShapeFit fitSecondShape(QuantileStatement first, QuantileStatement second, double alpha) {
@@ -87,7 +87,7 @@ SecondShapeFit fitSecondShape(QuantileStatement first, QuantileStatement second,
     return {kNoAnswer, FitMethod::none, 0};
   }
   const SecondShapeResult newton = secondShapeNewton(
-      first, alpha, secondShapeStart(first, second, alpha), quantilefit::kMaxNewtonPasses);
+      first, alpha, secondShapeStart(first, second, alpha), quantilefit::kMaxNewtonSteps);
   // The second statement only shapes the start; but where it can be honoured together with
   // the first, as it can for an alpha fitted to both, the Newton beta is kept only if it
   // honours both, and the bracketed beta (the first statement's exact root) answers when it
@@ -96,19 +96,19 @@ SecondShapeFit fitSecondShape(QuantileStatement first, QuantileStatement second,
   if (newton.outcome == NewtonOutcome::converged && inAnswerRange(newton.beta) &&
       shapesHonour({alpha, newton.beta}, first)) {
     if (!pairUsable || shapesHonour({alpha, newton.beta}, second)) {
-      return {newton.beta, FitMethod::newton, newton.passes};
+      return {newton.beta, FitMethod::newton, newton.steps};
     }
     const double bracketed = secondShapeByBracketing(first, alpha);
     if (inAnswerRange(bracketed) && honoursBoth({alpha, bracketed}, first, second)) {
-      return {bracketed, FitMethod::safeguard, newton.passes};
+      return {bracketed, FitMethod::safeguard, newton.steps};
     }
-    return {newton.beta, FitMethod::newton, newton.passes};
+    return {newton.beta, FitMethod::newton, newton.steps};
   }
   const double beta = secondShapeByBracketing(first, alpha);
   if (!inAnswerRange(beta) || !shapesHonour({alpha, beta}, first)) {
-    return {kNoAnswer, FitMethod::none, newton.passes};
+    return {kNoAnswer, FitMethod::none, newton.steps};
   }
-  return {beta, FitMethod::safeguard, newton.passes};
+  return {beta, FitMethod::safeguard, newton.steps};
 }
 
 }  // namespace betaplan

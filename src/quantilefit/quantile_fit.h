@@ -14,13 +14,13 @@ enum class FitMethod { none, newton, safeguard };
 struct FirstShapeFit {
   Shapes shapes;
   FitMethod method;
-  int newtonPasses;  // passes the Newton iteration ran (0 when the statements were refused)
+  int newtonSteps;  // steps the Newton iteration took (0 when the statements were refused)
 };
 
 struct SecondShapeFit {
   double beta;
   FitMethod method;
-  int newtonPasses;
+  int newtonSteps;
 };
 
 // True when the shapes honour the statement: |F(x) - p| within kHonourFraction of

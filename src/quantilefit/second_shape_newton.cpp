@@ -22,11 +22,11 @@ double secondShapeStart(QuantileStatement first, QuantileStatement second, doubl
 }
 
 SecondShapeResult secondShapeNewton(QuantileStatement first, double alpha, double start,
-                                    int maxPasses) {
+                                    int maxSteps) {
   double beta = start;
-  for (int pass = 1; pass <= maxPasses; ++pass) {
+  for (int steps = 1; steps <= maxSteps; ++steps) {
     if (alpha > quantilefit::kMaxIterationShape || beta > quantilefit::kMaxIterationShape) {
-      return {beta, pass - 1, NewtonOutcome::tooLarge};
+      return {beta, steps - 1, NewtonOutcome::tooLarge};
     }
     const double f = host::pbeta(first.x, alpha, beta, 1, 0);
     const double slope = (f - host::pbeta(first.x, alpha, beta - kStep, 1, 0)) / kStep;
@@ -38,14 +38,14 @@ SecondShapeResult secondShapeNewton(QuantileStatement first, double alpha, doubl
     }
     beta = next;
     if (std::fabs(d) < kStep) {
-      return {beta, pass, NewtonOutcome::converged};
+      return {beta, steps, NewtonOutcome::converged};
     }
     // A NaN or infinite beta makes every later step NaN: the stopping test can never hold.
     if (!std::isfinite(beta)) {
-      return {beta, pass, NewtonOutcome::notFinite};
+      return {beta, steps, NewtonOutcome::notFinite};
     }
   }
-  return {beta, maxPasses, NewtonOutcome::passLimit};
+  return {beta, maxSteps, NewtonOutcome::stepLimit};
 }
 
 }  // namespace betaplan

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/bracketed_root.h"
 #include "host/rmath_host.h"
-#include "quantilefit/bracketed_root.h"
 #include "quantilefit/limits.h"
 
 namespace betaplan {

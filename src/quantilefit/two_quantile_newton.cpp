@@ -55,14 +55,14 @@ Shapes normalApproximationStart(QuantileStatement first, QuantileStatement secon
 }
 
 NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, Shapes start,
-                               int maxPasses) {
+                               int maxSteps) {
   const double x1 = first.x;
   const double x2 = second.x;
   double alpha = start.alpha;
   double beta = start.beta;
-  for (int pass = 1; pass <= maxPasses; ++pass) {
+  for (int steps = 1; steps <= maxSteps; ++steps) {
     if (alpha > quantilefit::kMaxIterationShape || beta > quantilefit::kMaxIterationShape) {
-      return {{alpha, beta}, pass - 1, NewtonOutcome::tooLarge};
+      return {{alpha, beta}, steps - 1, NewtonOutcome::tooLarge};
     }
     const double f1 = cdf(x1, alpha, beta);
     const double f2 = cdf(x2, alpha, beta);
@@ -97,16 +97,16 @@ NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second
     alpha = nextAlpha;
     beta = nextBeta;
 
-    // The full step decides, in a damped pass too.
+    // The full step decides, in a damped step too.
     if (newtonStepConverged(dAlpha, dBeta)) {
-      return {{alpha, beta}, pass, NewtonOutcome::converged};
+      return {{alpha, beta}, steps, NewtonOutcome::converged};
     }
-    // NaN or infinite shapes make every later pass NaN: the stopping test can never hold.
+    // NaN or infinite shapes make every later step NaN: the stopping test can never hold.
     if (!std::isfinite(alpha) || !std::isfinite(beta)) {
-      return {{alpha, beta}, pass, NewtonOutcome::notFinite};
+      return {{alpha, beta}, steps, NewtonOutcome::notFinite};
     }
   }
-  return {{alpha, beta}, maxPasses, NewtonOutcome::passLimit};
+  return {{alpha, beta}, maxSteps, NewtonOutcome::stepLimit};
 }
 
 }  // namespace betaplan

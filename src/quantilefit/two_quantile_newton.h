@@ -1,5 +1,9 @@
 // Beta shapes from two quantile statements by a damped two-dimensional Newton iteration on the
 // Beta distribution function, started from a normal approximation with moment shapes.
+//
+// Method: Newton's method for a system of two equations with a backward-difference Jacobian
+// (J. E. Dennis and R. B. Schnabel, Numerical Methods for Unconstrained Optimization and
+// Nonlinear Equations, 1983, chapters 5 and 6), a step that would make a shape negative damped.
 #ifndef BETAPLAN_QUANTILEFIT_TWO_QUANTILE_NEWTON_H
 #define BETAPLAN_QUANTILEFIT_TWO_QUANTILE_NEWTON_H
 
@@ -10,14 +14,14 @@ namespace betaplan {
 // How an iteration ended.
 enum class NewtonOutcome {
   converged,  // the stopping test held
-  notFinite,  // a shape became NaN or infinite: no later pass could meet the stopping test
-  passLimit,  // the pass cap was reached first
-  tooLarge,   // a shape exceeded kMaxIterationShape before a pass: the pass was not made
+  notFinite,  // a shape became NaN or infinite: no later step could meet the stopping test
+  stepLimit,  // the step cap was reached first
+  tooLarge,   // a shape exceeded kMaxIterationShape before a step: the step was not made
 };
 
 struct NewtonResult {
   Shapes shapes;  // the shapes after the last update
-  int passes;
+  int steps;
   NewtonOutcome outcome;
 };
 
@@ -31,12 +35,12 @@ Shapes normalApproximationStart(QuantileStatement first, QuantileStatement secon
 // component never passes (a maximum taken with fmax would drop it).
 bool newtonStepConverged(double dAlpha, double dBeta);
 
-// The damped Newton iteration from `start`, at most maxPasses passes. Each pass: backward
+// The damped Newton iteration from `start`, at most maxSteps steps. Each step: backward
 // difference quotients with step 0.001, the inverse formed entry by entry, a full step, halved
 // along its direction to stay positive when it would make a shape negative, and stop when both
 // components of the full step are below 0.001 in size.
 NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, Shapes start,
-                               int maxPasses);
+                               int maxSteps);
 
 }  // namespace betaplan
 

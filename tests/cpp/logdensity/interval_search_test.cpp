@@ -26,8 +26,8 @@ TEST(LogDensityNewton, PreviousValuesStartAtMinusOne) {
   // With a tolerance of 1 the first pass can never pass (|x - (-1)| >= 1): length mode stops
   // after two passes, probability mode after three, since its upper end's previous value is
   // set only in the first pass whose lower end passes.
-  EXPECT_EQ(newtonOnly(3, 5, 1, 0.3, 1.0).iterations, 2);
-  EXPECT_EQ(newtonOnly(3, 5, 0, 0.9, 1.0).iterations, 3);
+  EXPECT_EQ(newtonOnly(3, 5, 1, 0.3, 1.0).steps, 2);
+  EXPECT_EQ(newtonOnly(3, 5, 0, 0.9, 1.0).steps, 3);
 }
 
 TEST(LogDensityNewton, ZeroChangeIsNotAcceptedAsAStep) {
@@ -36,7 +36,7 @@ TEST(LogDensityNewton, ZeroChangeIsNotAcceptedAsAStep) {
   // test, and the iteration goes on from the midpoint before coming back to 0.25.
   const SearchOutcome outcome = newtonOnly(5, 5, 1, 0.5, 1e-12);
   EXPECT_TRUE(outcome.converged);
-  EXPECT_GT(outcome.iterations, 2);
+  EXPECT_GT(outcome.steps, 2);
   EXPECT_NEAR(outcome.ends.lower, 0.25, 1e-12);
 }
 

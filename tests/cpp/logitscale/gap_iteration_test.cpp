@@ -95,8 +95,8 @@ TEST(LirbanetGapIteration, ConvergesOnOrdinaryPairsWithinAFewSteps) {
   EXPECT_TRUE(skewed.converged);
   EXPECT_NEAR(skewed.ends.lower, 0.0178267, 1e-7);
   EXPECT_NEAR(skewed.ends.upper, 0.5906173, 1e-7);
-  EXPECT_LE(symmetric.iterations, 12);
-  EXPECT_LE(skewed.iterations, 12);
+  EXPECT_LE(symmetric.steps, 12);
+  EXPECT_LE(skewed.steps, 12);
 }
 
 TEST(LirbanetGapIteration, GivesUpOnTheFailurePatternsOfTheMethodAsItStands) {
@@ -105,9 +105,9 @@ TEST(LirbanetGapIteration, GivesUpOnTheFailurePatternsOfTheMethodAsItStands) {
     double a, b;
     bool lengthMode;
     double level, tol;
-    int iterations;  // when it gives up: early on a dead gap, or at the cap
+    int steps;  // when it gives up: early on a dead gap, or at the cap
   };
-  const int cap = logitscale::kNewtonIterationCap;
+  const int cap = logitscale::kMaxNewtonSteps;
   const Case cases[] = {
       // The starting gap is invLogit(upper0) - invLogit(lower0), about a quarter of the
       // width of the normal-approximation start, while the start's content differs from W.
@@ -126,7 +126,7 @@ TEST(LirbanetGapIteration, GivesUpOnTheFailurePatternsOfTheMethodAsItStands) {
   for (const Case& c : cases) {
     const SearchOutcome out = iterate(c.a, c.b, c.lengthMode, c.level, c.tol);
     EXPECT_FALSE(out.converged) << c.pattern << ": Beta(" << c.a << ", " << c.b << ")";
-    EXPECT_EQ(out.iterations, c.iterations) << c.pattern << ": Beta(" << c.a << ", " << c.b << ")";
+    EXPECT_EQ(out.steps, c.steps) << c.pattern << ": Beta(" << c.a << ", " << c.b << ")";
   }
 }
 
@@ -134,7 +134,7 @@ TEST(LirbanetGapIteration, ZeroToleranceIsEndedByTheCap) {
   // The stop test is strict, so a tolerance of 0 never passes it.
   const SearchOutcome out = iterate(3, 5, true, 0.3, 0.0);
   EXPECT_FALSE(out.converged);
-  EXPECT_EQ(out.iterations, logitscale::kNewtonIterationCap);
+  EXPECT_EQ(out.steps, logitscale::kMaxNewtonSteps);
 }
 
 }  // namespace

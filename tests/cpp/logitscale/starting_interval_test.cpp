@@ -21,7 +21,7 @@ TEST(LirbanetStartingInterval, LengthWalkMovesByHalves) {
   struct Case {
     double a, b, width;
     double lower, upper;
-    int moves;
+    int steps;
   };
   const Case cases[] = {
       {3, 3, 0.75, 0.25, 1.0, 1},             // an upper end of exactly 1 is accepted
@@ -34,7 +34,7 @@ TEST(LirbanetStartingInterval, LengthWalkMovesByHalves) {
     EXPECT_TRUE(s.found);
     EXPECT_EQ(s.ends.lower, c.lower) << "Beta(" << c.a << ", " << c.b << "), W " << c.width;
     EXPECT_EQ(s.ends.upper, c.upper) << "Beta(" << c.a << ", " << c.b << "), W " << c.width;
-    EXPECT_EQ(s.moves, c.moves) << "Beta(" << c.a << ", " << c.b << "), W " << c.width;
+    EXPECT_EQ(s.steps, c.steps) << "Beta(" << c.a << ", " << c.b << "), W " << c.width;
   }
 }
 
@@ -47,7 +47,7 @@ TEST(LirbanetStartingInterval, WalksEndOnAnIntervalThatHoldsTheCentre) {
       EXPECT_LE(s.ends.lower, m);
       EXPECT_LE(m, s.ends.upper);
       EXPECT_LE(s.ends.upper, 1.0);
-      EXPECT_LE(s.moves, 60);
+      EXPECT_LE(s.steps, 60);
     }
   }
 }
@@ -57,10 +57,10 @@ TEST(LirbanetStartingInterval, WalkBelowHalfAnUlpOfTheCentreStopsAtTheCap) {
   // 1e-17 (m = 0.75) and Beta(2, 3) at content 1e-17 (F(m) = 0.4074...).
   const StartingInterval length = lengthModeStart(centre(4, 2), 1e-17);
   EXPECT_FALSE(length.found);
-  EXPECT_EQ(length.moves, logitscale::kStartingWalkMoveCap);
+  EXPECT_EQ(length.steps, logitscale::kMaxWalkSteps);
   const StartingInterval content = probabilityModeStart(2, 3, centre(2, 3), 1e-17);
   EXPECT_FALSE(content.found);
-  EXPECT_EQ(content.moves, logitscale::kStartingWalkMoveCap);
+  EXPECT_EQ(content.steps, logitscale::kMaxWalkSteps);
   // Where the halvings land on the centre itself the walk stops on an empty interval.
   const StartingInterval onCentre = lengthModeStart(0.5, 1e-17);
   EXPECT_TRUE(onCentre.found);
@@ -85,7 +85,7 @@ TEST(LirbanetStartingInterval, ProbabilityStartTakesTheWalkAboveSdEToTheMinus7) 
   // F(m) = 0.5 moves down to B = 0.03125 (U = 0.98125), as in length mode from m = 0.5.
   const StartingInterval s = probabilityModeStart(150000, 150000, 0.5, 0.95);
   EXPECT_TRUE(s.found);
-  EXPECT_EQ(s.moves, 4);
+  EXPECT_EQ(s.steps, 4);
   EXPECT_NEAR(host::pbeta(s.ends.lower, 150000, 150000, 1, 0), 0.03125, 1e-12);
   EXPECT_NEAR(host::pbeta(s.ends.upper, 150000, 150000, 1, 0), 0.98125, 1e-12);
 }
@@ -96,7 +96,7 @@ TEST(LirbanetStartingInterval, ProbabilityStartTakesTheNormalApproximationAtOrBe
   const double sd = 1 / (2 * std::sqrt(2 * a + 1));
   const StartingInterval s = probabilityModeStart(a, a, 0.5, 0.95);
   EXPECT_TRUE(s.found);
-  EXPECT_EQ(s.moves, 0);
+  EXPECT_EQ(s.steps, 0);
   EXPECT_NEAR(s.ends.lower, 0.5 - sd * 1.959963984540054, 1e-15);
   EXPECT_NEAR(s.ends.upper, 0.5 + sd * 1.959963984540054, 1e-15);
 }

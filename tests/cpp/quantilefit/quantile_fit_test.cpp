@@ -124,7 +124,7 @@ TEST(QuantileFitRefusal, StatementsWithoutASolutionGiveNaNWithoutIterating) {
   for (const Case& c : cases) {
     EXPECT_TRUE(std::isnan(BetaParmFromQuantiles(c.x1, c.x2, c.p1, c.p2))) << c.what;
     const auto fit = betaplan::fitShapesFromQuantiles({c.x1, c.p1}, {c.x2, c.p2});
-    EXPECT_EQ(fit.newtonPasses, 0) << c.what;
+    EXPECT_EQ(fit.newtonSteps, 0) << c.what;
   }
 }
 
@@ -151,8 +151,7 @@ TEST(QuantileFitRefusal, SecondShapeIsNaNForAnUnusableStatementOrAlpha) {
                         {"alpha below the range", 0.2, 0.05, 1e-20}};
   for (const Case& c : cases) {
     EXPECT_TRUE(std::isnan(BetaParmBetaFromQ0AndAlpha(c.x1, 0.5, c.p1, 0.9, c.alpha))) << c.what;
-    EXPECT_EQ(betaplan::fitSecondShape({c.x1, c.p1}, {0.5, 0.9}, c.alpha).newtonPasses, 0)
-        << c.what;
+    EXPECT_EQ(betaplan::fitSecondShape({c.x1, c.p1}, {0.5, 0.9}, c.alpha).newtonSteps, 0) << c.what;
   }
 }
 
@@ -212,7 +211,7 @@ TEST(QuantileFitMend, TheTwoCallWorkflowHonoursBothStatements) {
 TEST(QuantileFitMend, JShapedBeliefWithNegativeStartShapesGetsItsSolution) {
   const auto fit = betaplan::fitShapesFromQuantiles({0.34, 0.05}, {0.88, 0.5});
   EXPECT_EQ(fit.method, betaplan::FitMethod::safeguard);
-  EXPECT_EQ(fit.newtonPasses, 1);
+  EXPECT_EQ(fit.newtonSteps, 1);
   EXPECT_NEAR(fit.shapes.alpha, 1.98431350715496, 1e-12);
   EXPECT_NEAR(fit.shapes.beta, 0.49595505684038, 1e-12);
 }

@@ -12,7 +12,7 @@ namespace {
 using betaplan::NewtonOutcome;
 using betaplan::QuantileStatement;
 
-constexpr int kCap = betaplan::quantilefit::kMaxNewtonPasses;
+constexpr int kCap = betaplan::quantilefit::kMaxNewtonSteps;
 
 // m = 0.5 makes the start equal to alpha; the first step is already below 0.001, and the
 // result is the value after that step, not the start.
@@ -24,7 +24,7 @@ TEST(SecondShapeNewton, ReturnsTheOnceUpdatedValueWhenTheFirstStepMeetsTheTest) 
   EXPECT_NEAR(start, alpha, 1e-14);
   const auto result = betaplan::secondShapeNewton(first, alpha, start, kCap);
   ASSERT_EQ(result.outcome, NewtonOutcome::converged);
-  EXPECT_EQ(result.passes, 1);
+  EXPECT_EQ(result.steps, 1);
   EXPECT_GT(result.beta, alpha);
   EXPECT_LT(result.beta - alpha, 0.001);
 }
@@ -47,7 +47,7 @@ TEST(SecondShapeNewton, StepThatWouldMakeBetaNegativeHalvesIt) {
   const double start = betaplan::secondShapeStart(first, second, alpha);
   EXPECT_NEAR(start, 1.423, 1e-3);
   const auto onePass = betaplan::secondShapeNewton(first, alpha, start, 1);
-  EXPECT_EQ(onePass.outcome, NewtonOutcome::passLimit);
+  EXPECT_EQ(onePass.outcome, NewtonOutcome::stepLimit);
   EXPECT_DOUBLE_EQ(onePass.beta, 0.5 * start);
   const auto result = betaplan::secondShapeNewton(first, alpha, start, kCap);
   ASSERT_EQ(result.outcome, NewtonOutcome::converged);
@@ -69,7 +69,7 @@ TEST(SecondShapeNewton, NaNStateEndsTheIterationAtOnce) {
     const auto result = betaplan::secondShapeNewton(
         c.first, c.alpha, betaplan::secondShapeStart(c.first, c.second, c.alpha), kCap);
     EXPECT_EQ(result.outcome, NewtonOutcome::notFinite) << c.what;
-    EXPECT_LE(result.passes, 2) << c.what;
+    EXPECT_LE(result.steps, 2) << c.what;
   }
 }
 

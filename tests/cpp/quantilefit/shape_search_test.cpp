@@ -1,7 +1,7 @@
 // The bracketing safeguards alone, on every reference statement, and their range limits.
 #include "quantilefit/shape_search.h"
 
-#include "quantilefit/bracketed_root.h"
+#include "common/bracketed_root.h"
 #include "quantilefit/limits.h"
 #include "reference_rows.h"
 

@@ -15,7 +15,7 @@ using betaplan::QuantileStatement;
 using betaplan::Shapes;
 using betaplan::twoQuantileNewton;
 
-constexpr int kCap = betaplan::quantilefit::kMaxNewtonPasses;
+constexpr int kCap = betaplan::quantilefit::kMaxNewtonSteps;
 
 TEST(TwoQuantileNewton, SymmetricStatementsGiveEqualShapes) {
   const QuantileStatement first = {0.4, 0.25};
@@ -52,7 +52,7 @@ TEST(TwoQuantileNewton, StepThatWouldMakeAShapeNegativeIsHalvedAlongItsDirection
   EXPECT_NEAR(start.alpha, 64.68, 5e-3);
   EXPECT_NEAR(start.beta, 3.764, 5e-4);
   const auto onePass = twoQuantileNewton(first, second, start, 1);
-  EXPECT_EQ(onePass.outcome, NewtonOutcome::passLimit);
+  EXPECT_EQ(onePass.outcome, NewtonOutcome::stepLimit);
   EXPECT_NEAR(onePass.shapes.beta, 0.5 * start.beta, 1e-12);
   EXPECT_NEAR(onePass.shapes.alpha, 42.2, 0.05);
   const auto result = twoQuantileNewton(first, second, start, kCap);
@@ -96,7 +96,7 @@ TEST(TwoQuantileNewton, NaNStateEndsTheIterationAtOnce) {
     EXPECT_TRUE(result.outcome == NewtonOutcome::notFinite ||
                 result.outcome == NewtonOutcome::tooLarge)
         << c.what;
-    EXPECT_LE(result.passes, 2) << c.what;
+    EXPECT_LE(result.steps, 2) << c.what;
   }
 }
 

@@ -1,8 +1,11 @@
 // Root of a function of one variable inside a bracket, by Brent's method: inverse quadratic
 // or secant steps while they make progress, bisection when they do not, so that the bracket
 // always holds a sign change and shrinks to the requested width.
-#ifndef BETAPLAN_QUANTILEFIT_BRACKETED_ROOT_H
-#define BETAPLAN_QUANTILEFIT_BRACKETED_ROOT_H
+//
+// Method: R. P. Brent, Algorithms for Minimization without Derivatives (Prentice-Hall, 1973),
+// chapter 4, the zero finder "zero"; the same algorithm as R's uniroot().
+#ifndef BETAPLAN_COMMON_BRACKETED_ROOT_H
+#define BETAPLAN_COMMON_BRACKETED_ROOT_H
 
 #include <cmath>
 #include <limits>
