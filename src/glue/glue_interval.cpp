@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
-#include <csignal>
 
 #include "betaplan_interval.h"
 #include "common/interval_types.h"
@@ -94,25 +93,6 @@ SEXP column(SEXP list, int index, SEXPTYPE type, R_xlen_t n) {
 }
 
 }  // namespace
-
-// Test hook: raise SIGINT at the interrupt check before pair number `interruptProbe` (counted
-// from 0) of the next batch; negative disables it. Lets the tests see that a batch stops.
-static R_xlen_t interruptProbe = -1;
-
-extern "C" SEXP C_interrupt_probe(SEXP at) {
-  if (TYPEOF(at) != REALSXP || XLENGTH(at) != 1)
-    Rf_error("`at` must be a single number");
-  interruptProbe = static_cast<R_xlen_t>(REAL(at)[0]);
-  return R_NilValue;
-}
-
-extern "C" void betaplan_check_interrupt(R_xlen_t done) {
-  if (interruptProbe >= 0 && done >= interruptProbe) {
-    interruptProbe = -1;
-    raise(SIGINT);
-  }
-  R_CheckUserInterrupt();
-}
 
 // Returns the result as a data frame of class betaplan_hpd with attributes `engine` and
 // `tol`, and an attribute `problems` for the R side to turn into warnings and drop.

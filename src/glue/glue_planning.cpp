@@ -3,10 +3,10 @@
 // crash.
 //
 // The posteriors of one n are searched in blocks of outcomes, with a check for a user
-// interrupt between blocks. The check runs under R_ToplevelExec, so an interrupt cannot jump
-// over the C++ objects of the evaluation: it is seen as a failed check, the evaluation is
-// destroyed as the function returns normally to its caller, and only then is the R error
-// raised.
+// interrupt between blocks. The check cannot jump over the C++ objects of the evaluation
+// (see glue_interrupt.h): an interrupt ends the evaluation, which is destroyed as the
+// functions below return normally, and only then does R's own jump resume, so the user gets
+// R's interrupt condition (or, for a time limit, R's error).
 #ifndef R_NO_REMAP
 #define R_NO_REMAP
 #endif
@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <new>
 
+#include "glue_interrupt.h"
 #include "planning/imperfect_test.h"
 #include "planning/limits.h"
 #include "planning/perfect_test.h"
@@ -28,20 +29,12 @@ namespace {
 constexpr std::size_t kPerfectOutcomesPerBlock = 256;
 constexpr std::size_t kImperfectOutcomesPerBlock = 8;
 
-void checkInterrupt(void*) {
-  R_CheckUserInterrupt();
-}
-
-bool interruptPending() {
-  return R_ToplevelExec(checkInterrupt, nullptr) == FALSE;
-}
-
-// Runs an evaluation block by block; false when the user interrupted it.
+// Runs an evaluation block by block; false when R asked to unwind (an interrupt).
 template <class Evaluation>
-bool evaluateInBlocks(Evaluation& evaluation, std::size_t block) {
+bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   const std::size_t count = evaluation.outcomeCount();
   for (std::size_t begin = 0; begin < count; begin += block) {
-    if (interruptPending()) {
+    if (betaplan::glue::unwindRequested(token, static_cast<R_xlen_t>(begin))) {
       return false;
     }
     const std::size_t end = begin + block < count ? begin + block : count;
@@ -64,22 +57,22 @@ bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
 }
 
 bool perfectTest(int n, const double* prevalence, const betaplan::planning::CriteriaRequest& r,
-                 double* out) {
+                 double* out, SEXP token) {
   betaplan::planning::PerfectTestEvaluation evaluation(n, prevalence[0], prevalence[1], r);
-  return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock) &&
+  return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock, token) &&
          fillResult(evaluation.finish(), out);
 }
 
 // The joint table is built in the constructor, before the first interrupt check.
 bool imperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                   double* out) {
+                   double* out, SEXP token) {
   const betaplan::posterior::StudyModel model{
       n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
   betaplan::planning::ImperfectTestEvaluation evaluation(model, r);
   if (!evaluation.valid()) {
     return fillResult(evaluation.finish(), out);
   }
-  return evaluateInBlocks(evaluation, kImperfectOutcomesPerBlock) &&
+  return evaluateInBlocks(evaluation, kImperfectOutcomesPerBlock, token) &&
          fillResult(evaluation.finish(), out);
 }
 
@@ -114,20 +107,25 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
   request.wantLength = LOGICAL(want)[0] != 0;
   request.wantCoverage = LOGICAL(want)[1] != 0;
 
+  SEXP token = PROTECT(R_MakeUnwindCont());
   SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfect ? perfectTest(size, shapes, request, REAL(result))
-                   : imperfectTest(size, shapes, request, REAL(result));
+    done = perfect ? perfectTest(size, shapes, request, REAL(result), token)
+                   : imperfectTest(size, shapes, request, REAL(result), token);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
-  UNPROTECT(1);
-  if (outOfMemory)
+  if (outOfMemory) {
+    UNPROTECT(2);
     Rf_error("not enough memory for the outcomes of n = %d", size);
-  if (!done)
-    Rf_error("interrupted by the user");
+  }
+  if (!done) {
+    // Every C++ object of the evaluation is gone: R's own jump resumes.
+    R_ContinueUnwind(token);
+  }
+  UNPROTECT(2);
   return result;
 }
 

@@ -227,17 +227,40 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
 })
 
 test_that("native work stops between blocks of outcomes when R asks it to", {
-  # A time limit is seen by the same check as a user interrupt. Without the checks between
-  # blocks the call would run to its end and fail only afterwards, with R's own message.
+  # A time limit is seen by the same check as a user interrupt, and reaches the user as R's
+  # own error. Without the checks between blocks the call would run to its end first.
   stopped <- function(expr) {
     setTimeLimit(elapsed = 0.2, transient = TRUE)
     on.exit(setTimeLimit())
-    tryCatch(expr, error = function(e) conditionMessage(e))
+    tryCatch({
+      expr
+      "finished"
+    }, error = function(e) conditionMessage(e))
   }
-  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "interrupted")
+  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "time limit")
   skip_if_not(imperfect_test_available(), "imperfect test not built")
   expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
-               "interrupted")
+               "time limit")
   # The package works normally afterwards.
+  expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
+})
+
+test_that("a user interrupt of the planning functions is R's interrupt, not an error", {
+  # The interrupt probe fires at the check before the given outcome. An interrupt that came
+  # back as an error would let `try()` in a loop carry on with the next call.
+  cases <- list(
+    list(quote(sample_size_criteria(2000, c(2, 8))), 512),
+    list(quote(for (i in 1:3) try(sample_size_criteria(2000, c(2, 8)), silent = TRUE)), 256),
+    list(quote(sample_size(c(2, 8), width = 0.01)), 0),
+    list(quote(try(sample_size(c(2, 8), width = 0.01), silent = TRUE)), 0)
+  )
+  if (imperfect_test_available()) {
+    cases <- c(cases, list(
+      list(quote(sample_size_criteria(200, c(2, 8), c(90, 10), c(95, 5))), 16),
+      list(quote(for (i in 1:3) try(sample_size(c(2, 8), c(90, 10), c(95, 5), max_n = 300),
+                                    silent = TRUE)), 8)
+    ))
+  }
+  expect_interrupted_at(cases)
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
 })
