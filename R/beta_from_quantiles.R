@@ -22,8 +22,9 @@
 #' Pass the object itself wherever a prior is wanted (`prior = fit`), or its shapes as
 #' `c(fit$shape1, fit$shape2)`.
 #'
-#' @param x Two quantiles, strictly between 0 and 1 and different.
-#' @param p Their probabilities, strictly between 0 and 1: the larger quantile has the larger
+#' @param x Two quantiles, strictly between 0 and 1 and different, and not below about
+#'   2.2e-290 (where the host's Beta distribution function underflows).
+#' @param p Their probabilities, in the same range: the larger quantile has the larger
 #'   probability below it.
 #'
 #' @return An object of class `betaplan_prior` (see the section above). An error when the
@@ -90,9 +91,11 @@ new_prior <- function(shape1, shape2, x, p, method = NULL, ...) {
             class = "betaplan_prior")
 }
 
+# Two values of statements, in the range the fitting code accepts (see statement_range()).
 check_statement <- function(v, name, what) {
-  if (!is.numeric(v) || length(v) != 2L || anyNA(v) || !all(v > 0 & v < 1)) {
-    stop_arg(name, sprintf("two %s strictly between 0 and 1", what))
+  if (!is.numeric(v) || length(v) != 2L || anyNA(v) ||
+      !all(v >= .native$min_statement & v < 1)) {
+    stop_arg(name, sprintf("two %s %s", what, statement_range()))
   }
 }
 

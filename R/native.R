@@ -22,6 +22,7 @@
   .native$second_shape <- address("BetaParmBetaFromQ0AndAlpha", "Dorvane")
   .native$quantile <- address("BetaQuantile", "Dorvane")
   .native$max_sample_size <- .Call(C_max_sample_size)
+  .native$min_statement <- .Call(C_elicitation_limits)[["min_statement"]]
   invisible()
 }
 

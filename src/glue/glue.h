@@ -40,6 +40,7 @@ SEXP C_planning_max_n(SEXP perfect);
 SEXP C_fit_mode_quantile(SEXP mode, SEXP x, SEXP p);
 SEXP C_fit_mean_quantile(SEXP mean, SEXP x, SEXP p);
 SEXP C_fit_quantile_statements(SEXP x, SEXP p, SEXP sizes);
+SEXP C_elicitation_limits(void);
 
 #ifdef __cplusplus
 }

@@ -23,6 +23,7 @@ static const R_CallMethodDef callEntries[] = {
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},
     {"C_fit_quantile_statements", (DL_FUNC)&C_fit_quantile_statements, 3},
+    {"C_elicitation_limits", (DL_FUNC)&C_elicitation_limits, 0},
     /* the prevalence posterior */
     {"C_posterior_weights", (DL_FUNC)&C_posterior_weights, 5},
     {"C_posterior_set", (DL_FUNC)&C_posterior_set, 4},
