@@ -160,8 +160,7 @@ beta_quantile <- function(p, shape1, shape2, lower.tail = TRUE, log.p = FALSE) {
   check_numeric(shape2, "shape2", "a numeric vector of Beta shapes")
   check_flag(lower.tail, "lower.tail")
   check_flag(log.p, "log.p")
-  warn_recycling(p, shape1, shape2)
-  args <- recycle(as.double(p), as.double(shape1), as.double(shape2))
+  args <- vectorise(p, shape1, shape2)
   v <- args[[1L]]
   a <- args[[2L]]
   b <- args[[3L]]
@@ -169,14 +168,12 @@ beta_quantile <- function(p, shape1, shape2, lower.tail = TRUE, log.p = FALSE) {
   ok <- !is.na(out)
   valid_p <- if (log.p) v <= 0 else v >= 0 & v <= 1
   valid <- ok & valid_p & is.finite(a) & a > 0 & is.finite(b) & b > 0
-  if (any(ok & !valid)) {
-    out[ok & !valid] <- NaN
-    warn_nan(sum(ok & !valid), if (log.p) {
-      "a log-probability above 0 or a shape that is not positive and finite"
-    } else {
-      "a probability outside [0, 1] or a shape that is not positive and finite"
-    })
-  }
+  out[ok & !valid] <- NaN
+  warn_rows(which(ok & !valid), if (log.p) {
+    "a log-probability above 0 or a shape that is not positive and finite"
+  } else {
+    "a probability outside [0, 1] or a shape that is not positive and finite"
+  })
   if (any(valid)) {
     out[valid] <- native_quantile(v[valid], a[valid], b[valid], lower.tail, log.p)
   }

@@ -84,18 +84,16 @@ vectorise <- function(...) {
   lapply(args, function(v) rep_len(as.double(v), n))
 }
 
-# One warning for the rows `rows` of a vectorised result, with the reason `why`: "NaNs
-# produced in rows 2, 3: why" when those rows are NaN (nan = TRUE), "rows 2, 3: why"
-# otherwise. At most ten rows are listed.
-warn_rows <- function(rows, why, nan = TRUE) {
+# One warning for the rows `rows` of a vectorised result: "<what> in rows 2, 3: <why>", with
+# `what` "NaNs produced" for rows that are NaN (base R's words) or what else holds for them.
+# At most ten rows are listed.
+warn_rows <- function(rows, why, what = "NaNs produced") {
   if (length(rows) == 0L) {
     return(invisible())
   }
   shown <- if (length(rows) > 10L) c(rows[1:10], "...") else rows
-  where <- sprintf("%s %s", if (length(rows) > 1L) "rows" else "row",
-                   paste(shown, collapse = ", "))
-  warning(if (nan) sprintf("NaNs produced in %s: %s", where, why) else
-    sprintf("%s: %s", where, why), call. = FALSE)
+  warning(sprintf("%s in %s %s: %s", what, if (length(rows) > 1L) "rows" else "row",
+                  paste(shown, collapse = ", "), why), call. = FALSE)
 }
 
 # Row names from the names of the longest argument (the first of them when several share that

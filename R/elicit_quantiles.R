@@ -101,7 +101,7 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
             "the statements contradict each other: no Beta distribution fits them")
   warn_rows(which(status == "not converged"),
             "the least-squares fit did not converge; the shapes are its last iterate",
-            nan = FALSE)
+            what = "Fits not converged")
   split_by <- function(v) unname(split(v, factor(groups, levels = seq_along(sizes))))
   if (is.null(expert)) {
     return(new_elicited_prior("least squares", shape1, shape2, x, p,

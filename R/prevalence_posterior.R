@@ -79,11 +79,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
   if (!is.numeric(level) || length(level) != 1L || is.na(level) || level <= 0 || level >= 1) {
     stop_arg("level", "a probability content strictly between 0 and 1, a single number")
   }
-  if (length(positives) && length(n) &&
-      max(length(positives), length(n)) %% min(length(positives), length(n)) != 0) {
-    warning("longer object length is not a multiple of shorter object length", call. = FALSE)
-  }
-  args <- recycle(as.double(positives), as.double(n))
+  args <- vectorise(positives, n)
   positives <- args[[1L]]
   n <- args[[2L]]
   if (any(positives > n, na.rm = TRUE)) {
@@ -231,9 +227,7 @@ qposterior <- function(p, object, study = 1, lower.tail = TRUE) {
   check_numeric(p, "p", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
   bad <- !is.na(p) & (p < 0 | p > 1)
-  if (any(bad)) {
-    warning("NaNs produced", call. = FALSE)
-  }
+  warn_rows(which(bad), "a probability outside [0, 1]")
   out <- rep(NaN, length(p))
   out[!bad] <- native_posterior_values(s$prior, s$weights, p[!bad], 2L, lower.tail)
   keep_names(out, p)

@@ -76,25 +76,39 @@ bool imperfectTest(int n, const double* shapes, const betaplan::planning::Criter
          fillResult(evaluation.finish(), out);
 }
 
+// Two shapes c(shape1, shape2) of a Beta prior, or NULL.
+bool twoDoubles(SEXP x) {
+  return TYPEOF(x) == REALSXP && XLENGTH(x) == 2;
+}
+
 }  // namespace
 
 extern "C" {
 
-// n: one whole number; priors: 6 doubles (prevalence, sensitivity, specificity shapes; the
-// last four NA for a perfect test); targets: level, width, worst; want: logical (length
-// criteria, coverage criterion). Returns the 6 doubles described above.
-SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
+// n: one whole number; prevalence, sensitivity, specificity: c(shape1, shape2) each, the test
+// priors both NULL for a perfect test (as in the posterior routines); targets: level, width,
+// worst; want: logical (length criteria, coverage criterion). Returns the 6 doubles described
+// above.
+SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
+                         SEXP want) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
     Rf_error("`n` must be one whole number >= 0");
-  if (TYPEOF(priors) != REALSXP || XLENGTH(priors) != 6)
-    Rf_error("`priors` must be six doubles");
+  const bool perfect = Rf_isNull(sensitivity) && Rf_isNull(specificity);
+  if (!twoDoubles(prevalence) ||
+      (!perfect && (!twoDoubles(sensitivity) || !twoDoubles(specificity))))
+    Rf_error("the priors must be two doubles each, the test's both NULL for a perfect test");
   if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
     Rf_error("`targets` must be three doubles");
   if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
     Rf_error("`want` must be two logicals");
   const int size = INTEGER(n)[0];
-  const double* shapes = REAL(priors);
-  const bool perfect = ISNAN(shapes[2]);
+  double shapes[6] = {REAL(prevalence)[0], REAL(prevalence)[1], 0, 0, 0, 0};
+  if (!perfect) {
+    shapes[2] = REAL(sensitivity)[0];
+    shapes[3] = REAL(sensitivity)[1];
+    shapes[4] = REAL(specificity)[0];
+    shapes[5] = REAL(specificity)[1];
+  }
   const int limit = perfect ? betaplan::planning::kMaxPerfectSampleSize
                             : betaplan::planning::kMaxImperfectSampleSize;
   if (size > limit)
