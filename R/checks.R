@@ -1,8 +1,16 @@
 # Argument checks shared by the exported functions. Each stops with a message that names the
 # argument and says what is allowed; none of them touches native code.
 
+# The error is of class `betaplan_argument_error` and names the argument in its field
+# `argument`, so that a caller running many calls (sample_size_scenarios()) can say which
+# input of which row was wrong.
 stop_arg <- function(name, what) {
-  stop(sprintf("`%s` must be %s", name, what), call. = FALSE)
+  stop_argument(sprintf("`%s` must be %s", name, what), name)
+}
+
+stop_argument <- function(message, argument) {
+  stop(structure(class = c("betaplan_argument_error", "error", "condition"),
+                 list(message = message, call = NULL, argument = argument)))
 }
 
 # Numbers, or a bare NA (logical), which R's own vectorised functions also accept.
