@@ -204,10 +204,7 @@ posterior_study <- function(object, study) {
 dposterior <- function(x, object, study = 1) {
   s <- posterior_study(object, study)
   check_numeric(x, "x", "a numeric vector")
-  out <- rep(0, length(x))
-  inside <- is.na(x) | (x >= 0 & x <= 1)
-  out[inside] <- native_posterior_values(s$prior, s$weights, x[inside], 0L, TRUE)
-  keep_names(out, x)
+  keep_names(native_posterior_values(s$prior, s$weights, x, 0L, TRUE), x)
 }
 
 #' @rdname dposterior
@@ -216,8 +213,7 @@ pposterior <- function(q, object, study = 1, lower.tail = TRUE) {
   s <- posterior_study(object, study)
   check_numeric(q, "q", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
-  clamped <- ifelse(is.na(q), q, pmin(pmax(q, 0), 1))
-  keep_names(native_posterior_values(s$prior, s$weights, clamped, 1L, lower.tail), q)
+  keep_names(native_posterior_values(s$prior, s$weights, q, 1L, lower.tail), q)
 }
 
 #' @rdname dposterior

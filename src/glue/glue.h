@@ -37,6 +37,7 @@ SEXP C_posterior_max_n(void);
 SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                          SEXP want);
 SEXP C_planning_max_n(SEXP perfect);
+SEXP C_beta_binomial(SEXP n, SEXP prevalence);
 
 /* Elicitation fits (glue_elicitation.cpp). */
 SEXP C_fit_mode_quantile(SEXP mode, SEXP x, SEXP p);

@@ -13,12 +13,15 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 #include <new>
 
 #include "glue_interrupt.h"
 #include "planning/imperfect_test.h"
 #include "planning/limits.h"
+#include "planning/outcomes.h"
 #include "planning/perfect_test.h"
 
 namespace {
@@ -140,6 +143,32 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
     R_ContinueUnwind(token);
   }
   UNPROTECT(2);
+  return result;
+}
+
+// P(T = 0), ..., P(T = n) for the positives of a perfect test under the prior `prevalence`,
+// c(shape1, shape2): the beta-binomial of the planning core's ratio recurrence. The R vector
+// is made after the C++ vector is gone, so a failed allocation jumps over no destructor.
+SEXP C_beta_binomial(SEXP n, SEXP prevalence) {
+  if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0 ||
+      INTEGER(n)[0] > betaplan::planning::kMaxPerfectSampleSize)
+    Rf_error("`n` must be one whole number from 0 to %d",
+             betaplan::planning::kMaxPerfectSampleSize);
+  if (!twoDoubles(prevalence))
+    Rf_error("`prevalence` must be two doubles");
+  const int size = INTEGER(n)[0];
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size) + 1));
+  bool outOfMemory = false;
+  try {
+    const std::vector<double> p = betaplan::planning::betaBinomialProbabilities(
+        size, REAL(prevalence)[0], REAL(prevalence)[1]);
+    std::copy(p.begin(), p.end(), REAL(result));
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  UNPROTECT(1);
+  if (outOfMemory)
+    Rf_error("not enough memory for the predictive of n = %d", size);
   return result;
 }
 

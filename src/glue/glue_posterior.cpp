@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "distribution/real_line.h"
 #include "posterior/beta_mixture.h"
 #include "posterior/density_set.h"
 #include "posterior/mixture_weights.h"
@@ -111,8 +112,9 @@ SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   return doubleVector(values);
 }
 
-/* Values of the mixture at each element of x: what = 0 density, 1 distribution function,
- * 2 quantile, 3 c(mean, sd) (x ignored). NA in x gives NA. */
+/* Values of the mixture at each element of x: what = 0 density, 1 distribution function
+ * (both anywhere on the real line, by R's conventions outside [0, 1]), 2 quantile, 3
+ * c(mean, sd) (x ignored). NA in x gives NA. */
 SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail) {
   bool noMemory = false;
   bool valid = false;
@@ -133,9 +135,9 @@ SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerT
         if (ISNA(in[i])) {
           out = NA_REAL;
         } else if (kind == 0) {
-          out = m.density(in[i]);
+          out = betaplan::distribution::densityOnLine(m, in[i]);
         } else if (kind == 1) {
-          out = m.cdf(in[i], lower);
+          out = betaplan::distribution::cdfOnLine(m, in[i], lower);
         } else {
           out = m.quantile(in[i], lower);
         }
