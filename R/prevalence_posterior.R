@@ -105,9 +105,10 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
     set <- native_posterior_set(prior, w, level)
     moments <- native_posterior_values(prior, w, 0, 3L, TRUE)
     weights[[i]] <- w
-    sets[[i]] <- set$pieces
     out$mean[i] <- moments[1L]
     out$sd[i] <- moments[2L]
+    if (is.null(set)) next
+    sets[[i]] <- set$pieces
     out$lower[i] <- set$pieces[1L, 1L]
     out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
     out$pieces[i] <- nrow(set$pieces)
@@ -145,18 +146,27 @@ native_posterior_weights <- function(n, positives, prior, sensitivity, specifici
   w
 }
 
+# The set of one posterior: list(length, content, pieces), `pieces` a matrix of lower and
+# upper ends with a row per piece; NULL, with a warning, when the search found no set.
 native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
   r <- .Call(C_posterior_set, prior, weights, as.double(level), by_length)
-  if (r[3L] == 2) {
+  status <- as.character(r$status)
+  if (identical(status, "invalid")) {
     stop("no highest-density set could be computed for this posterior", call. = FALSE)
   }
-  if (r[3L] == 1) {
+  if (nrow(r$pieces) == 0L) {
+    warning(sprintf("no highest-density set found for this posterior (search status: %s)",
+                    status), call. = FALSE)
+    return(NULL)
+  }
+  if (identical(status, "cap reached")) {
     warning("the highest-density set search reached its step cap; the best set found is ",
             "returned", call. = FALSE)
+  } else if (!identical(status, "converged")) {
+    warning(sprintf("the highest-density set search ended with status \"%s\"", status),
+            call. = FALSE)
   }
-  list(length = r[1L], content = r[2L],
-       pieces = matrix(r[-(1:3)], ncol = 2L, byrow = TRUE,
-                       dimnames = list(NULL, c("lower", "upper"))))
+  r[c("length", "content", "pieces")]
 }
 
 native_posterior_values <- function(prior, weights, x, what, lower_tail) {
@@ -262,6 +272,10 @@ posterior_set <- function(object, study = 1, level = attr(object, "level"),
                               if (by == "length") "length" else "probability content"))
   }
   set <- native_posterior_set(s$prior, s$weights, level, by == "length")
+  if (is.null(set)) {
+    set <- list(length = NA_real_, content = NA_real_,
+                pieces = matrix(numeric(), 0L, 2L, dimnames = list(NULL, c("lower", "upper"))))
+  }
   structure(as.data.frame(set$pieces), length = set$length, content = set$content)
 }
 

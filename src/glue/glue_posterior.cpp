@@ -18,6 +18,7 @@
 #include "posterior/mixture_weights.h"
 #include "posterior/limits.h"
 #include "posterior/study_model.h"
+#include "status_labels.h"
 
 namespace post = betaplan::posterior;
 
@@ -39,17 +40,6 @@ post::BetaMixture mixtureOf(SEXP prior, SEXP weights) {
   return post::BetaMixture(shapes(prior), n, std::vector<double>(w, w + n + 1));
 }
 
-int statusCode(post::Status status) {
-  switch (status) {
-    case post::Status::converged:
-      return 0;
-    case post::Status::capReached:
-      return 1;
-    default:
-      return 2;
-  }
-}
-
 const char* kNoMemory = "not enough memory for the posterior of this study";
 
 // A double vector of R holding `values`, made after the C++ objects of the call are gone:
@@ -59,6 +49,38 @@ SEXP doubleVector(const std::vector<double>& values) {
   std::copy(values.begin(), values.end(), REAL(result));
   UNPROTECT(1);
   return result;
+}
+
+// list(length, content, status, pieces) of a set; made after the C++ objects of the call are
+// gone. `ends` holds lower_1, upper_1, lower_2, ... in order.
+SEXP setResult(const double* measures, int status, const std::vector<double>& ends) {
+  const int pieces = static_cast<int>(ends.size() / 2);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarReal(measures[0]));
+  SET_VECTOR_ELT(out, 1, Rf_ScalarReal(measures[1]));
+  SEXP code = PROTECT(Rf_ScalarInteger(status));
+  SET_VECTOR_ELT(out, 2,
+                 betaplan::glue::asStatusFactor(code, betaplan::glue::kPosteriorStatusLabels));
+  SEXP matrix = PROTECT(Rf_allocMatrix(REALSXP, pieces, 2));
+  for (int i = 0; i < pieces; ++i) {
+    REAL(matrix)[i] = ends[2 * static_cast<std::size_t>(i)];
+    REAL(matrix)[i + pieces] = ends[2 * static_cast<std::size_t>(i) + 1];
+  }
+  SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+  SEXP columns = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(columns, 0, Rf_mkChar("lower"));
+  SET_STRING_ELT(columns, 1, Rf_mkChar("upper"));
+  SET_VECTOR_ELT(dimnames, 1, columns);
+  Rf_setAttrib(matrix, R_DimNamesSymbol, dimnames);
+  SET_VECTOR_ELT(out, 3, matrix);
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
+  const char* labels[] = {"length", "content", "status", "pieces"};
+  for (int k = 0; k < 4; ++k) {
+    SET_STRING_ELT(names, k, Rf_mkChar(labels[k]));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(6);
+  return out;
 }
 
 }  // namespace
@@ -87,21 +109,26 @@ SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, S
 }
 
 /* The highest-density set of the mixture with the given weights at `level` (a content, or a
- * length when byLength is TRUE): c(length, content, status, lower_1, upper_1, ...), status
- * 0 converged, 1 cap reached, 2 invalid. */
+ * length when byLength is TRUE): list(length, content, status, pieces), status a factor
+ * labelled from the posterior's status table, pieces a matrix of the lower and upper ends of
+ * each piece (no rows when the search found none). */
 SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   bool noMemory = false;
-  std::vector<double> values;
+  double measures[2] = {NA_REAL, NA_REAL};
+  int status = NA_INTEGER;
+  std::vector<double> ends;
   try {
     const post::BetaMixture m = mixtureOf(prior, weights);
     const double target = Rf_asReal(level);
     const post::DensitySet set = Rf_asLogical(byLength) == TRUE
                                      ? post::bestSetOfLength(m, target)
                                      : post::highestDensitySet(m, target);
-    values = {set.length, set.content, static_cast<double>(statusCode(set.status))};
+    measures[0] = set.length;
+    measures[1] = set.content;
+    status = betaplan::glue::statusCode(betaplan::glue::kPosteriorStatusLabels, set.status);
     for (const auto& piece : set.pieces) {
-      values.push_back(piece.lower);
-      values.push_back(piece.upper);
+      ends.push_back(piece.lower);
+      ends.push_back(piece.upper);
     }
   } catch (const std::bad_alloc&) {
     noMemory = true;
@@ -109,7 +136,7 @@ SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return doubleVector(values);
+  return setResult(measures, status, ends);
 }
 
 /* Values of the mixture at each element of x: what = 0 density, 1 distribution function

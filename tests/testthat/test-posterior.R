@@ -150,3 +150,28 @@ test_that("plot, autoplot, print and summary describe each study", {
   skip_if_not_installed("ggplot2")
   expect_s3_class(ggplot2::autoplot(post, study = 1), "ggplot")
 })
+
+test_that("a set search that finds no set gives an NA set with a warning, never an error", {
+  # Concentrated posteriors that the set search has failed on: whatever the search answers,
+  # R must not index an empty set. A set found has the asked content; none found is said.
+  cases <- list(
+    quote(prevalence_posterior(5000, 10000)),
+    quote(prevalence_posterior(0, 10, prior = c(5000, 10000))),
+    quote(prevalence_posterior(c(3, 5000), c(10, 10000)))
+  )
+  for (case in cases) {
+    label <- deparse1(case)
+    warnings <- character()
+    post <- withCallingHandlers(eval(case), warning = function(w) {
+      warnings <<- c(warnings, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    found <- !is.na(post$content)
+    expect_equal(post$content[found], rep(0.95, sum(found)), tolerance = 1e-9, label = label)
+    expect_true(all(is.finite(post$mean)), label = label)
+    if (!all(found)) {
+      expect_true(any(grepl("no highest-density set found", warnings)), label = label)
+      expect_output(print(post), "NA")
+    }
+  }
+})
