@@ -85,11 +85,17 @@ check_numeric <- function(x, name, what) {
 vectorise <- function(...) {
   args <- list(...)
   lens <- lengths(args)
-  n <- if (any(lens == 0L)) 0L else max(lens)
+  n <- if (min(lens) == 0L) 0L else max(lens)
   if (n > 0L && any(n %% lens != 0L)) {
     warning("longer object length is not a multiple of shorter object length", call. = FALSE)
   }
-  lapply(args, function(v) rep_len(as.double(v), n))
+  # A plain loop: this runs on every call of a vectorised function, often with single numbers.
+  for (i in seq_along(args)) {
+    v <- args[[i]]
+    if (!is.double(v) || !is.null(attributes(v))) v <- as.double(v)
+    args[i] <- list(if (lens[[i]] == n) v else rep_len(v, n))
+  }
+  args
 }
 
 # One warning for the rows `rows` of a vectorised result: "<what> in rows 2, 3: <why>", with
