@@ -74,24 +74,28 @@ bool validShape(double s) {
   return std::isfinite(s) && s > 0;
 }
 
-// Length and content of the set with these ends. A searched set (unimodal or U-shaped) is
-// measured by the libraries' own one-value output rule, asked once in each mode. Closed-form
-// sets are one interval; the content of an increasing density's [lower, 1] is an upper tail,
-// which keeps its accuracy when it is small.
-void measureSet(PairClass pairClass, double a, double b, Ends ends, double* length,
-                double* content) {
+// Length and content of the set with these ends, by the libraries' own output rules, so that
+// no rule is computed twice. A searched set (unimodal or U-shaped) is measured by the
+// one-value rule of searches, asked once in each mode. A closed-form set (flat, decreasing,
+// increasing) is one interval, measured by the one-value rule of closed forms: its content
+// is that rule in length mode at the set's length (for an increasing density an upper tail,
+// which keeps its accuracy when it is small). The length is the rule in probability mode at
+// `level` when `level` is a content, and the span of the ends when it is a length. Both
+// describe the set as it is in doubles: Beta(2, 1)'s set of content 1e-20 is [1, 1], of
+// content 0.
+void measureSet(PairClass pairClass, double a, double b, int mode, double level, Ends ends,
+                double* length, double* content) {
   if (pairClass == PairClass::unimodal || pairClass == PairClass::uShaped) {
     betaplan::writeSearchResult(ends, a, b, 0, false, length);
     betaplan::writeSearchResult(ends, a, b, 1, false, content);
     return;
   }
-  *length = ends.upper - ends.lower;
-  if (pairClass == PairClass::increasing) {
-    *content = betaplan::host::pbeta(ends.lower, a, b, 0, 0);
+  if (mode == 0) {
+    betaplan::writeClosedFormPair(pairClass, a, b, 0, level, false, length);
   } else {
-    *content = betaplan::host::pbeta(ends.upper, a, b, 1, 0) -
-               betaplan::host::pbeta(ends.lower, a, b, 1, 0);
+    *length = ends.upper - ends.lower;
   }
+  betaplan::writeClosedFormPair(pairClass, a, b, 1, *length, false, content);
 }
 
 SEXP column(SEXP list, int index, SEXPTYPE type, R_xlen_t n) {
@@ -193,7 +197,7 @@ void answerPair(IntervalEntry search, int mode, double tol, SEXP classChars, con
   }
   c.lower[i] = ends[0];
   c.upper[i] = ends[1];
-  measureSet(pairClass, ai, bi, Ends{ends[0], ends[1]}, &c.length[i], &c.content[i]);
+  measureSet(pairClass, ai, bi, mode, li, Ends{ends[0], ends[1]}, &c.length[i], &c.content[i]);
 }
 
 // Row names, class and attributes of the data frame.
