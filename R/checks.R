@@ -122,6 +122,16 @@ row_names <- function(n, ...) {
   c(NA_integer_, -as.integer(n))
 }
 
+# The priors of a test: both NULL (a perfect test: TRUE) or both given (an imperfect one:
+# FALSE, with the priors to be checked by prior_shapes()), the one encoding of a perfect test.
+perfect_test <- function(sensitivity, specificity) {
+  if (is.null(sensitivity) != is.null(specificity)) {
+    stop_argument(paste("give both `sensitivity` and `specificity` for an imperfect test, or",
+                        "neither for a perfect one"), c("sensitivity", "specificity"))
+  }
+  is.null(sensitivity)
+}
+
 # A single TRUE or FALSE.
 check_flag <- function(x, name) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {

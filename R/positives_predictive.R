@@ -57,11 +57,7 @@
 #' summary(pred)
 #' plot(pred)
 positives_predictive <- function(n, prevalence, sensitivity = NULL, specificity = NULL) {
-  if (is.null(sensitivity) != is.null(specificity)) {
-    stop_argument(paste("give both `sensitivity` and `specificity` for an imperfect test, or",
-                        "neither for a perfect one"), c("sensitivity", "specificity"))
-  }
-  perfect <- is.null(sensitivity)
+  perfect <- perfect_test(sensitivity, specificity)
   limit <- if (perfect) .Call(C_planning_max_n, TRUE) else max_sample_size()
   if (!is.numeric(n) || length(n) != 1L || is.na(n) || !is.finite(n) || n < 0 ||
       n != round(n) || n > limit) {

@@ -67,11 +67,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
   check_counts(positives, "positives")
   check_counts(n, "n")
   prior <- prior_shapes(prior, "prior")
-  if (is.null(sensitivity) != is.null(specificity)) {
-    stop(paste("`sensitivity` and `specificity` must be given together (both for an",
-               "imperfect test) or both left NULL (a perfect test)"), call. = FALSE)
-  }
-  perfect <- is.null(sensitivity)
+  perfect <- perfect_test(sensitivity, specificity)
   if (!perfect) {
     sensitivity <- prior_shapes(sensitivity, "sensitivity")
     specificity <- prior_shapes(specificity, "specificity")

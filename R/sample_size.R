@@ -325,12 +325,8 @@ planning_setup <- function(prevalence, sensitivity, specificity, level, width, w
   check_unit_number(level, "level")
   check_unit_number(width, "width")
   check_unit_number(worst, "worst", upper_closed = TRUE)
-  if (is.null(sensitivity) != is.null(specificity)) {
-    stop_argument(paste("give both `sensitivity` and `specificity` for an imperfect test, or",
-                        "neither for a perfect one"), c("sensitivity", "specificity"))
-  }
+  perfect <- perfect_test(sensitivity, specificity)
   priors <- list(prevalence = prior_shapes(prevalence, "prevalence"))
-  perfect <- is.null(sensitivity)
   if (!perfect) {
     priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
     priors$specificity <- prior_shapes(specificity, "specificity")
