@@ -66,6 +66,12 @@ native_predictive <- function(n, priors) {
   out$predictive
 }
 
+# P(T = 0), ..., P(T = n) of a perfect test: the beta-binomial of the prevalence prior c(a, b),
+# by the planning core's ratio recurrence.
+native_beta_binomial <- function(n, prevalence) {
+  .Call(C_beta_binomial, as.integer(n), prevalence)
+}
+
 # The by-value exports of Dorvane.so, each through its own typed routine of the package's
 # glue. The arguments are double vectors of one length, already recycled and free of NA.
 native_first_shape <- function(x1, x2, p1, p2) {

@@ -65,7 +65,7 @@ positives_predictive <- function(n, prevalence, sensitivity = NULL, specificity 
   }
   priors <- list(prevalence = prior_shapes(prevalence, "prevalence"))
   if (perfect) {
-    probability <- .Call(C_beta_binomial, as.integer(n), priors$prevalence)
+    probability <- native_beta_binomial(n, priors$prevalence)
   } else {
     priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
     priors$specificity <- prior_shapes(specificity, "specificity")

@@ -301,8 +301,14 @@ print.betaplan_posterior <- function(x, digits = 4, ...) {
   cat(sprintf("Posterior prevalence, prior %s, %s\n", describe_prior(priors$prevalence), test))
   level <- format(100 * attr(x, "level"))
   for (i in seq_len(nrow(x))) {
-    if (is.null(sets[[i]])) {
+    if (is.null(attr(x, "weights")[[i]])) {
       cat(sprintf("  %s positives of %s: NA\n", x$positives[i], x$n[i]))
+      next
+    }
+    if (is.null(sets[[i]])) {
+      cat(sprintf("  %d of %d positive: mean %s, sd %s; no highest-density set found (NA)\n",
+                  as.integer(x$positives[i]), as.integer(x$n[i]),
+                  format(signif(x$mean[i], digits)), format(signif(x$sd[i], digits))))
       next
     }
     pieces <- if (x$pieces[i] > 1L) sprintf(" (%d pieces)", x$pieces[i]) else ""
@@ -337,7 +343,7 @@ as.data.frame.betaplan_posterior <- function(x, ...) {
 summary.betaplan_posterior <- function(object, ...) {
   sets <- attr(object, "sets")
   q <- t(vapply(seq_len(nrow(object)), function(i) {
-    if (is.null(sets[[i]])) return(rep(NA_real_, 3L))
+    if (is.null(attr(object, "weights")[[i]])) return(rep(NA_real_, 3L))
     qposterior(c(0.5, 0.025, 0.975), object, i)
   }, numeric(3)))
   out <- data.frame(positives = object$positives, n = object$n, mean = object$mean,
@@ -364,7 +370,8 @@ print.summary.betaplan_posterior <- function(x, digits = 4, ...) {
 # Points at which to draw one study's posterior and prior: the central 1 - 2e-4 of the
 # posterior widened by a fifth, with the set's ends added so that shading meets the curve.
 plot_grid <- function(object, study, m = 401L) {
-  pieces <- attr(object, "sets")[[study]]
+  # A study whose set search found no set is drawn without shading.
+  pieces <- attr(object, "sets")[[study]] %||% matrix(numeric(), 0L, 2L)
   range <- qposterior(c(1e-4, 1 - 1e-4), object, study)
   span <- diff(range)
   range <- c(max(0, range[1L] - 0.2 * span), min(1, range[2L] + 0.2 * span))

@@ -171,7 +171,11 @@ test_that("a set search that finds no set gives an NA set with a warning, never 
     expect_true(all(is.finite(post$mean)), label = label)
     if (!all(found)) {
       expect_true(any(grepl("no highest-density set found", warnings)), label = label)
-      expect_output(print(post), "NA")
+      expect_output(print(post), "no highest-density set found")
+      grDevices::pdf(NULL)
+      plot(post, study = which(!found)[1L])
+      grDevices::dev.off()
+      expect_true(all(is.finite(summary(post)$median)), label = label)
     }
   }
 })
