@@ -47,7 +47,7 @@ static R_xlen_t checked_doubles(int count, SEXP* args, const double** x) {
   betaplan_check_interrupt(i)
 
 SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2) {
-  FirstShapeFn fn = (FirstShapeFn)checked_address(address);
+  FirstShapeFn fn = (FirstShapeFn)(void (*)(void))checked_address(address);
   SEXP args[] = {quantile1, quantile2, prob1, prob2};
   const double* x[4];
   const R_xlen_t n = checked_doubles(4, args, x);
@@ -63,7 +63,7 @@ SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEX
 
 SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2,
                     SEXP alpha) {
-  SecondShapeFn fn = (SecondShapeFn)checked_address(address);
+  SecondShapeFn fn = (SecondShapeFn)(void (*)(void))checked_address(address);
   SEXP args[] = {quantile1, quantile2, prob1, prob2, alpha};
   const double* x[5];
   const R_xlen_t n = checked_doubles(5, args, x);

@@ -225,7 +225,9 @@ void finishResult(SEXP out, R_xlen_t n, SEXP engine, SEXP tolerance, SEXP proble
 extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEXP lengthMode,
                            SEXP tolerance, SEXP by, SEXP engine) {
   checkArguments(entry, shape1, shape2, level, lengthMode, tolerance, by, engine);
-  const IntervalEntry search = reinterpret_cast<IntervalEntry>(R_ExternalPtrAddrFn(entry));
+  // Through void (*)(void), the type that stands for any function pointer in a cast.
+  const IntervalEntry search =
+      reinterpret_cast<IntervalEntry>(reinterpret_cast<void (*)(void)>(R_ExternalPtrAddrFn(entry)));
   const R_xlen_t n = XLENGTH(shape1);
   const int mode = LOGICAL(lengthMode)[0] ? 1 : 0;
   const double tol = REAL(tolerance)[0];

@@ -28,8 +28,9 @@ extern "C" SEXP C_beta_quantile(SEXP address, SEXP probability, SEXP alpha, SEXP
                                 SEXP lowerTail, SEXP logP) {
   if (TYPEOF(address) != EXTPTRSXP || R_ExternalPtrAddrFn(address) == NULL)
     Rf_error("`address` must be the address of a native function");
-  const auto quantile =
-      reinterpret_cast<betaplan::distribution::LowerQuantile>(R_ExternalPtrAddrFn(address));
+  // Through void (*)(void), the type that stands for any function pointer in a cast.
+  const auto quantile = reinterpret_cast<betaplan::distribution::LowerQuantile>(
+      reinterpret_cast<void (*)(void)>(R_ExternalPtrAddrFn(address)));
   const R_xlen_t n = XLENGTH(probability);
   SEXP args[] = {probability, alpha, beta};
   for (int k = 0; k < 3; ++k) {
