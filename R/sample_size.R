@@ -64,20 +64,24 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
     stop_arg("n", sprintf("whole numbers from 0 to %d (NA allowed)", limit))
   }
   n <- as.double(n)
-  values <- matrix(NA_real_, nrow = length(n), ncol = 6L)
+  values <- matrix(NA_real_, nrow = length(n), ncol = 3L,
+                   dimnames = list(NULL, c("alc", "acc", "woc")))
+  skipped <- rep(NA_real_, length(n))
   todo <- which(!is.na(n))
   progress <- planning_progress(length(todo), "Evaluating the criteria")
   inaccurate <- logical(length(n))
   for (i in todo) {
     v <- quiet_criteria(n[[i]], plan, want = c(TRUE, TRUE))
-    values[i, ] <- v
+    values[i, ] <- v[c("alc", "acc", "woc")]
+    skipped[[i]] <- v[["skipped"]]
     inaccurate[[i]] <- attr(v, "inaccurate")
     progress$update()
   }
   progress$done()
   warn_inaccurate_criteria(which(inaccurate))
-  out <- data.frame(n = n, alc = values[, 1L], acc = values[, 2L], woc = values[, 3L])
-  structure(out, class = c("betaplan_criteria", "data.frame"), skipped = values[, 5L],
+  out <- data.frame(n = n, alc = values[, "alc"], acc = values[, "acc"],
+                    woc = values[, "woc"])
+  structure(out, class = c("betaplan_criteria", "data.frame"), skipped = skipped,
             priors = plan$priors, targets = plan$targets)
 }
 
@@ -170,8 +174,7 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
 criterion_value <- function(plan, criterion, n) {
   want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
   values <- quiet_criteria(n, plan, want)
-  structure(switch(criterion, alc = values[[1L]], acc = values[[2L]], woc = values[[3L]]),
-            inaccurate = attr(values, "inaccurate"))
+  structure(values[[criterion]], inaccurate = attr(values, "inaccurate"))
 }
 
 criterion_met <- function(criterion, value, targets) {
@@ -340,7 +343,7 @@ planning_max_n <- function(plan) {
   .Call(C_planning_max_n, plan$perfect)
 }
 
-# The criteria at one n: c(alc, acc, woc, woc_lower, skipped, outcomes). A perfect test is
+# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes). A perfect test is
 # NULL sensitivity and specificity, as everywhere.
 native_criteria <- function(n, plan, want) {
   .Call(C_planning_criteria, as.integer(n), plan$priors$prevalence, plan$priors$sensitivity,

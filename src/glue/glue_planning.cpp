@@ -46,8 +46,9 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   return true;
 }
 
-// alc, acc, woc, woc_lower, skipped, outcomes: the layout of the returned vector.
-constexpr int kResultLength = 6;
+// The names of the returned vector, in the order fillResult() writes it.
+constexpr const char* kResultNames[] = {"alc", "acc", "woc", "woc_lower", "skipped", "outcomes"};
+constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
 
 bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[0] = values.alc;
@@ -90,8 +91,8 @@ extern "C" {
 
 // n: one whole number; prevalence, sensitivity, specificity: c(shape1, shape2) each, the test
 // priors both NULL for a perfect test (as in the posterior routines); targets: level, width,
-// worst; want: logical (length criteria, coverage criterion). Returns the 6 doubles described
-// above.
+// worst; want: logical (length criteria, coverage criterion). Returns the named doubles
+// c(alc, acc, woc, woc_lower, skipped, outcomes).
 SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                          SEXP want) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
@@ -142,7 +143,11 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
     // Every C++ object of the evaluation is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  UNPROTECT(2);
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
+  for (int k = 0; k < kResultLength; ++k)
+    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
+  Rf_setAttrib(result, R_NamesSymbol, names);
+  UNPROTECT(3);
   return result;
 }
 
