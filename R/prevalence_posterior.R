@@ -99,10 +99,10 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
     if (is.na(positives[i]) || is.na(n[i])) next
     w <- native_posterior_weights(n[i], positives[i], prior, sensitivity, specificity)
     set <- native_posterior_set(prior, w, level)
-    moments <- native_posterior_values(prior, w, 0, 3L, TRUE)
+    moments <- native_posterior_values(prior, w, 0, "moments", TRUE)
     weights[[i]] <- w
-    out$mean[i] <- moments[1L]
-    out$sd[i] <- moments[2L]
+    out$mean[i] <- moments[["mean"]]
+    out$sd[i] <- moments[["sd"]]
     if (is.null(set)) next
     sets[[i]] <- set$pieces
     out$lower[i] <- set$pieces[1L, 1L]
@@ -132,7 +132,8 @@ max_posterior_size <- function() {
 }
 
 # The native gateways of the posterior: weights of one study, its set at a content or of a
-# length, and values of the mixture (what: 0 density, 1 distribution, 2 quantile, 3 moments).
+# length, and values of the mixture (what: "density", "cdf", "quantile", or "moments", which
+# gives c(mean, sd)).
 native_posterior_weights <- function(n, positives, prior, sensitivity, specificity) {
   w <- .Call(C_posterior_weights, as.integer(n), as.integer(positives), prior, sensitivity,
              specificity)
@@ -166,7 +167,7 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
 }
 
 native_posterior_values <- function(prior, weights, x, what, lower_tail) {
-  .Call(C_posterior_values, prior, weights, as.double(x), as.integer(what), lower_tail)
+  .Call(C_posterior_values, prior, weights, as.double(x), what, lower_tail)
 }
 
 # The weights and prior of one study of a posterior object, checked.
@@ -210,7 +211,7 @@ posterior_study <- function(object, study) {
 dposterior <- function(x, object, study = 1) {
   s <- posterior_study(object, study)
   check_numeric(x, "x", "a numeric vector")
-  keep_names(native_posterior_values(s$prior, s$weights, x, 0L, TRUE), x)
+  keep_names(native_posterior_values(s$prior, s$weights, x, "density", TRUE), x)
 }
 
 #' @rdname dposterior
@@ -219,7 +220,7 @@ pposterior <- function(q, object, study = 1, lower.tail = TRUE) {
   s <- posterior_study(object, study)
   check_numeric(q, "q", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
-  keep_names(native_posterior_values(s$prior, s$weights, q, 1L, lower.tail), q)
+  keep_names(native_posterior_values(s$prior, s$weights, q, "cdf", lower.tail), q)
 }
 
 #' @rdname dposterior
@@ -231,7 +232,7 @@ qposterior <- function(p, object, study = 1, lower.tail = TRUE) {
   bad <- !is.na(p) & (p < 0 | p > 1)
   warn_rows(which(bad), "a probability outside [0, 1]")
   out <- rep(NaN, length(p))
-  out[!bad] <- native_posterior_values(s$prior, s$weights, p[!bad], 2L, lower.tail)
+  out[!bad] <- native_posterior_values(s$prior, s$weights, p[!bad], "quantile", lower.tail)
   keep_names(out, p)
 }
 

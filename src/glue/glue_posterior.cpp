@@ -9,6 +9,7 @@
 #include <Rinternals.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -83,6 +84,21 @@ SEXP setResult(const double* measures, int status, const std::vector<double>& en
   return out;
 }
 
+// The position of `what` among the kinds of C_posterior_values (-1 when it is none of them).
+int valueKind(SEXP what) {
+  static const char* const kinds[] = {"density", "cdf", "quantile", "moments"};
+  if (TYPEOF(what) != STRSXP || XLENGTH(what) != 1) {
+    return -1;
+  }
+  const char* name = CHAR(STRING_ELT(what, 0));
+  for (int k = 0; k < 4; ++k) {
+    if (std::strcmp(name, kinds[k]) == 0) {
+      return k;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,21 +155,21 @@ SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   return setResult(measures, status, ends);
 }
 
-/* Values of the mixture at each element of x: what = 0 density, 1 distribution function
- * (both anywhere on the real line, by R's conventions outside [0, 1]), 2 quantile, 3
- * c(mean, sd) (x ignored). NA in x gives NA. */
+/* Values of the mixture at each element of x, `what` naming them: "density" and "cdf"
+ * (anywhere on the real line, by R's conventions outside [0, 1]), "quantile", or "moments"
+ * (c(mean, sd), x ignored). NA in x gives NA. */
 SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail) {
   bool noMemory = false;
   bool valid = false;
   std::vector<double> values;
   try {
     const post::BetaMixture m = mixtureOf(prior, weights);
-    const int kind = Rf_asInteger(what);
+    const int kind = valueKind(what);
     const bool lower = Rf_asLogical(lowerTail) != FALSE;
     if (kind == 3) {
       values = {m.mean(), m.sd()};
       valid = true;
-    } else if (TYPEOF(x) == REALSXP) {
+    } else if (kind >= 0 && TYPEOF(x) == REALSXP) {
       const R_xlen_t count = XLENGTH(x);
       const double* in = REAL(x);
       values.resize(static_cast<std::size_t>(count));
@@ -177,7 +193,19 @@ SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerT
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return valid ? doubleVector(values) : R_NilValue;
+  if (!valid) {
+    return R_NilValue;
+  }
+  SEXP result = PROTECT(doubleVector(values));
+  if (valueKind(what) == 3) {
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(names, 0, Rf_mkChar("mean"));
+    SET_STRING_ELT(names, 1, Rf_mkChar("sd"));
+    Rf_setAttrib(result, R_NamesSymbol, names);
+    UNPROTECT(1);
+  }
+  UNPROTECT(1);
+  return result;
 }
 
 /* The largest study the posterior accepts. */
