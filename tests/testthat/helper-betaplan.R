@@ -48,6 +48,13 @@ expect_near <- function(object, expected, tol, label = NULL) {
   expect_lte(error, tol, label = paste(label, ": largest error"))
 }
 
+# Evaluates `expr` and returns its value with the messages of every warning it raised (the
+# package's own collector of the warnings of a call, host_quietly()).
+with_warnings <- function(expr) {
+  got <- asNamespace("betaplan")$host_quietly(expr)
+  list(value = got$value, warnings = got$host)
+}
+
 `%||%` <- function(x, y) if (is.null(x)) y else x
 
 # Evaluates a predictive computation whose priors are concentrated enough that its

@@ -2,16 +2,6 @@
 # one warning for invalid values, NA passed through, recycling, names, accuracy warnings and
 # interrupts.
 
-# Evaluates `expr` and returns its value with the messages of every warning it raised.
-with_warnings <- function(expr) {
-  messages <- character()
-  value <- withCallingHandlers(expr, warning = function(w) {
-    messages <<- c(messages, conditionMessage(w))
-    invokeRestart("muffleWarning")
-  })
-  list(value = value, warnings = messages)
-}
-
 test_that("an invalid value gives NaN in its row with one warning, the other rows are computed", {
   cases <- list(
     list(quote(hpd_beta(c(2, -1), 3)), "lower", c(FALSE, TRUE)),

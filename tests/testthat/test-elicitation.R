@@ -176,11 +176,9 @@ test_that("each fit's status and warning say what happened", {
   )
   for (case in cases) {
     label <- deparse1(case[[1]])
-    warnings <- character()
-    fit <- withCallingHandlers(eval(case[[1]]), warning = function(w) {
-      warnings <<- c(warnings, conditionMessage(w))
-      invokeRestart("muffleWarning")
-    })
+    got <- with_warnings(eval(case[[1]]))
+    fit <- got$value
+    warnings <- got$warnings
     expect_identical(fit$status, case[[2]], label = label)
     if (is.na(case[[3]])) {
       expect_identical(warnings, character(), label = label)

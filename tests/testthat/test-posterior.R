@@ -161,11 +161,9 @@ test_that("a set search that finds no set gives an NA set with a warning, never 
   )
   for (case in cases) {
     label <- deparse1(case)
-    warnings <- character()
-    post <- withCallingHandlers(eval(case), warning = function(w) {
-      warnings <<- c(warnings, conditionMessage(w))
-      invokeRestart("muffleWarning")
-    })
+    got <- with_warnings(eval(case))
+    post <- got$value
+    warnings <- got$warnings
     found <- !is.na(post$content)
     expect_equal(post$content[found], rep(0.95, sum(found)), tolerance = 1e-9, label = label)
     expect_true(all(is.finite(post$mean)), label = label)

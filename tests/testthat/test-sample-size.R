@@ -263,12 +263,9 @@ test_that("a bad row of a scenario table gives an NA row and one warning naming 
          c(1L, 3L), "row 1, column `max_n`: must be at most .*; row 3, column `max_n`")
   )
   for (case in cases) {
-    warnings <- character()
-    out <- withCallingHandlers(sample_size_scenarios(case[[1]], criterion = "alc"),
-                               warning = function(w) {
-      warnings <<- c(warnings, conditionMessage(w))
-      invokeRestart("muffleWarning")
-    })
+    got <- with_warnings(sample_size_scenarios(case[[1]], criterion = "alc"))
+    out <- got$value
+    warnings <- got$warnings
     label <- paste(case[[3]])
     expect_identical(which(is.na(out$n)), case[[2]], label = label)
     expect_true(all(out$n[-case[[2]]] == good), label = label)
