@@ -22,8 +22,9 @@
 #' Pass the object itself wherever a prior is wanted (`prior = fit`), or its shapes as
 #' `c(fit$shape1, fit$shape2)`.
 #'
-#' @param x Two quantiles, strictly between 0 and 1 and different.
-#' @param p Their probabilities, strictly between 0 and 1: the larger quantile has the larger
+#' @param x Two quantiles, strictly between 0 and 1 and different, and not below about
+#'   2.2e-290 (where the host's Beta distribution function underflows).
+#' @param p Their probabilities, in the same range: the larger quantile has the larger
 #'   probability below it.
 #'
 #' @return An object of class `betaplan_prior` (see the section above). An error when the
@@ -91,9 +92,11 @@ new_prior <- function(shape1, shape2, x, p, method = NULL, ...) {
             class = "betaplan_prior")
 }
 
+# Two values of statements, in the range the fitting code accepts (see statement_range()).
 check_statement <- function(v, name, what) {
-  if (!is.numeric(v) || length(v) != 2L || anyNA(v) || !all(v > 0 & v < 1)) {
-    stop_arg(name, sprintf("two %s strictly between 0 and 1", what))
+  if (!is.numeric(v) || length(v) != 2L || anyNA(v) ||
+      !all(v >= .native$min_statement & v < 1)) {
+    stop_arg(name, sprintf("two %s %s", what, statement_range()))
   }
 }
 
@@ -160,8 +163,7 @@ beta_quantile <- function(p, shape1, shape2, lower.tail = TRUE, log.p = FALSE) {
   check_numeric(shape2, "shape2", "a numeric vector of Beta shapes")
   check_flag(lower.tail, "lower.tail")
   check_flag(log.p, "log.p")
-  warn_recycling(p, shape1, shape2)
-  args <- recycle(as.double(p), as.double(shape1), as.double(shape2))
+  args <- vectorise(p, shape1, shape2)
   v <- args[[1L]]
   a <- args[[2L]]
   b <- args[[3L]]
@@ -169,14 +171,12 @@ beta_quantile <- function(p, shape1, shape2, lower.tail = TRUE, log.p = FALSE) {
   ok <- !is.na(out)
   valid_p <- if (log.p) v <= 0 else v >= 0 & v <= 1
   valid <- ok & valid_p & is.finite(a) & a > 0 & is.finite(b) & b > 0
-  if (any(ok & !valid)) {
-    out[ok & !valid] <- NaN
-    warn_nan(sum(ok & !valid), if (log.p) {
-      "a log-probability above 0 or a shape that is not positive and finite"
-    } else {
-      "a probability outside [0, 1] or a shape that is not positive and finite"
-    })
-  }
+  out[ok & !valid] <- NaN
+  warn_rows(which(ok & !valid), if (log.p) {
+    "a log-probability above 0 or a shape that is not positive and finite"
+  } else {
+    "a probability outside [0, 1] or a shape that is not positive and finite"
+  })
   if (any(valid)) {
     out[valid] <- native_quantile(v[valid], a[valid], b[valid], lower.tail, log.p)
   }

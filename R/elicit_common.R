@@ -1,10 +1,10 @@
 # Shared parts of the elicitation functions: the input forms (vectors or a data frame with an
 # `expert` column), recycling with base R's warning, the NA/NaN rules, the meaning of the
 # status codes the native fits return, and the two result forms: one fit as a
-# `betaplan_prior` list, several as a `betaplan_priors` data frame.
-
-# Status codes of the native fits (the order of the C++ enumeration).
-.fit_status <- c("fitted", "unusable", "no solution", "outside range", "not converged")
+# `betaplan_prior` list, several as a `betaplan_priors` data frame. The fits' statuses come
+# from the glue by name ("fitted", "unusable", "no solution", "outside range", "not
+# converged"); which values a fit can use is the fit's own rule, so R reads it from the
+# status and only words the warning.
 
 # Columns named in `names` taken from a data frame given as the first argument, with a
 # message naming the argument when one is missing.
@@ -28,31 +28,11 @@ check_expert <- function(expert, n) {
   if (is.factor(expert)) as.character(expert) else expert
 }
 
-# Recycles to the longest length as doubles, with base R's warning when the lengths are not
-# multiples.
-elicit_recycle <- function(...) {
-  args <- list(...)
-  lens <- lengths(args)
-  if (all(lens == lens[[1L]])) {
-    return(lapply(args, as.double))
-  }
-  warn_recycling(...)
-  lapply(recycle(...), as.double)
-}
-
-# Values strictly inside (0, 1); NA counts as valid here (it is handled as NA).
-open_unit_or_na <- function(v) {
-  is.na(v) | (is.finite(v) & v > 0 & v < 1)
-}
-
-# One warning for the rows of a fit that gave NaN, by reason.
-warn_rows <- function(rows, reason) {
-  if (length(rows) > 0L) {
-    shown <- if (length(rows) > 10L) c(rows[1:10], "...") else rows
-    warning(sprintf("NaNs produced: %s (%s %s)", reason,
-                    if (length(rows) > 1L) "rows" else "row", paste(shown, collapse = ", ")),
-            call. = FALSE)
-  }
+# What a value of a statement must be, with the smallest value the fits accept (below it the
+# host's Beta distribution function underflows), as the fitting code states it.
+statement_range <- function() {
+  sprintf("strictly between 0 and 1, and not below %s", format(.native$min_statement,
+                                                                digits = 3))
 }
 
 # A single fit as a `betaplan_prior` (the object beta_from_quantiles() returns, built by the

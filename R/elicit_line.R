@@ -39,8 +39,10 @@
 #'   `|fitted - p|`) and `status`, with the names of the longest argument as row names (and
 #'   as `expert` labels when `expert` is not given);
 #'   [prior_of()] takes one row out as a prior. Elements with
-#'   `NA` give `NA` shapes; invalid values (outside the open unit interval) and statements
-#'   that no Beta distribution of the kind honours give `NaN` shapes, with one warning each.
+#'   `NA` give `NA` shapes; invalid values (outside the open unit interval, or a quantile or
+#'   probability below about 2.2e-290, where the host's Beta distribution function
+#'   underflows) and statements that no Beta distribution of the kind honours give `NaN`
+#'   shapes, with one warning each that names the rows.
 #' @seealso [beta_fit_quantiles()] for two or more quantile statements,
 #'   [beta_from_quantiles()] for exactly two.
 #' @export
@@ -81,24 +83,26 @@ line_fits <- function(method, data, centre, x, p, expert) {
   check_numeric(centre, method, "numeric: values strictly between 0 and 1")
   check_numeric(x, "x", "numeric: quantiles strictly between 0 and 1")
   check_numeric(p, "p", "numeric: probabilities strictly between 0 and 1")
-  args <- elicit_recycle(centre, x, p)
+  args <- vectorise(centre, x, p)
   n <- length(args[[1L]])
   expert <- check_expert(expert, n)
   several <- several || n != 1L
   na <- is.na(args[[1L]]) | is.na(args[[2L]]) | is.na(args[[3L]])
-  invalid <- !na & !(open_unit_or_na(args[[1L]]) & open_unit_or_na(args[[2L]]) &
-                     open_unit_or_na(args[[3L]]))
-  fit <- .Call(if (method == "mode") C_fit_mode_quantile else C_fit_mean_quantile,
-               args[[1L]], args[[2L]], args[[3L]])
-  status <- .fit_status[fit$status + 1L]
+  fit <- if (method == "mode") {
+    .Call(C_fit_mode_quantile, args[[1L]], args[[2L]], args[[3L]])
+  } else {
+    .Call(C_fit_mean_quantile, args[[1L]], args[[2L]], args[[3L]])
+  }
+  status <- as.character(fit$status)
   shape1 <- fit$shape1
   shape2 <- fit$shape2
   shape1[na] <- NA_real_
   shape2[na] <- NA_real_
   status[na] <- NA_character_
-  warn_rows(which(invalid),
-            sprintf("`%s`, `x` and `p` must lie strictly between 0 and 1", method))
-  warn_rows(which(!na & !invalid & status != "fitted"),
+  warn_rows(which(status == "unusable"),
+            sprintf("`%s` must lie strictly between 0 and 1, `x` and `p` %s", method,
+                    statement_range()))
+  warn_rows(which(!(status %in% c("fitted", "unusable")) & !na),
             sprintf("no Beta distribution with that %s honours the statement", method))
   fitted <- stats::pbeta(args[[2L]], shape1, shape2)
   if (!several) {

@@ -27,8 +27,10 @@
 #'   `kind` (`"least squares"`), `sum_of_squares` and `status`; `print()`, `plot()` and
 #'   `ggplot2::autoplot()` show each statement against what the prior gives. With `expert`, a data frame of
 #'   class `betaplan_priors` with one row per expert, as described in [beta_from_mode()].
-#'   An expert whose statements include `NA` gets `NA` shapes; one with an invalid value or
-#'   fewer than two statements gets `NaN`, with one warning.
+#'   An expert whose statements include `NA` gets `NA` shapes; one with an invalid value (as
+#'   for [beta_from_mode()]) or fewer than two statements gets `NaN`, with one warning that
+#'   names the rows. A fit that reaches its step cap keeps its last shapes, with status
+#'   `"not converged"` and a warning.
 #' @seealso [beta_from_quantiles()], [beta_from_mode()], [prior_of()].
 #' @export
 #' @examples
@@ -68,7 +70,6 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
     sizes <- length(x)
     groups <- rep(1L, sizes)
     na <- anyNA(x) || anyNA(p)
-    invalid <- !na && !all(open_unit_or_na(x) & open_unit_or_na(p))
   } else {
     # The statements of each expert together, sorted by quantile, experts in the order they
     # first appear.
@@ -79,13 +80,10 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
     p <- p[order]
     sizes <- tabulate(group, nbins = length(labels))
     groups <- group[order]
-    ok <- open_unit_or_na(x) & open_unit_or_na(p)
     na <- as.logical(rowsum(as.integer(is.na(x) | is.na(p)), groups, reorder = FALSE)[, 1L])
-    invalid <- !na & as.logical(rowsum(as.integer(!ok), groups, reorder = FALSE)[, 1L])
   }
-  too_few <- !na & !invalid & sizes < 2L
   fit <- .Call(C_fit_quantile_statements, x, p, as.integer(sizes))
-  status <- .fit_status[fit$status + 1L]
+  status <- as.character(fit$status)
   shape1 <- fit$shape1
   shape2 <- fit$shape2
   achieved <- fit$achieved
@@ -94,12 +92,16 @@ beta_fit_quantiles <- function(x, p, expert = NULL) {
   status[na] <- NA_character_
   achieved[na[groups]] <- NA_real_
   what <- if (is.null(expert)) "statement set" else "expert"
-  warn_rows(which(invalid), "`x` and `p` must lie strictly between 0 and 1")
+  # The fit calls a group unusable for fewer than two statements or a value it cannot use.
+  too_few <- status == "unusable" & sizes < 2L
+  warn_rows(which(status == "unusable" & !too_few),
+            sprintf("`x` and `p` must lie %s", statement_range()))
   warn_rows(which(too_few), sprintf("an %s needs at least two statements", what))
-  warn_rows(which(!na & !invalid & !too_few & status %in% c("outside range", "no solution")),
+  warn_rows(which(status %in% c("outside range", "no solution")),
             "the statements contradict each other: no Beta distribution fits them")
   warn_rows(which(status == "not converged"),
-            "the least-squares fit did not converge; the shapes are its last iterate")
+            "the least-squares fit did not converge; the shapes are its last iterate",
+            what = "Fits not converged")
   split_by <- function(v) unname(split(v, factor(groups, levels = seq_along(sizes))))
   if (is.null(expert)) {
     return(new_elicited_prior("least squares", shape1, shape2, x, p,

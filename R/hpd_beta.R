@@ -91,45 +91,54 @@ hpd_beta <- function(shape1, shape2, level = 0.95, by = c("probability", "length
                      engine = c("logit", "logdensity"), tol = 1e-10) {
   check_numeric(shape1, "shape1", "a numeric vector of Beta shapes")
   check_numeric(shape2, "shape2", "a numeric vector of Beta shapes")
-  check_numeric(level, "level", if (identical(by, "length")) "a numeric vector of lengths" else
-    "a numeric vector of probability contents")
   by <- check_choice(by, c("probability", "length"), "by")
+  check_numeric(level, "level", if (by == "length") "a numeric vector of lengths" else
+    "a numeric vector of probability contents")
   engine <- check_choice(engine, c("logit", "logdensity"), "engine")
   check_positive_number(tol, "tol")
 
-  out <- native_hpd(engine, by, as.double(shape1), as.double(shape2), as.double(level),
-                    as.double(tol))
-  problems <- attr(out, "problems")
-  attr(out, "problems") <- NULL
-  if (any(problems > 0L)) {
-    warn_hpd_problems(problems)
-  }
+  args <- vectorise(shape1, shape2, level)
+  call <- host_quietly(native_hpd(engine, by, args[[1L]], args[[2L]], args[[3L]],
+                                  as.double(tol)))
+  out <- call$value
+  problem <- attr(out, "problem")
+  attr(out, "problem") <- NULL
+  warn_hpd_problems(problem, call$host)
   if (!is.null(names(shape1)) || !is.null(names(shape2)) || !is.null(names(level))) {
     attr(out, "row.names") <- row_names(nrow(out), shape1, shape2, level)
   }
   out
 }
 
-warn_hpd_problems <- function(problems) {
-  if (problems[[4L]] > 0L) {
-    warn_not_multiple()
+# The warnings of hpd_beta(), one per kind of problem, each naming its rows. The host's own
+# warnings (`host`) come with shapes beyond its accuracy, which the "inaccurate" warning
+# reports; any that come without such a row are passed on as they are.
+warn_hpd_problems <- function(problem, host) {
+  if (all(is.na(problem)) && length(host) == 0L) {
+    return(invisible())
   }
-  if (problems[[1L]] > 0L) {
-    warn_nan(problems[[1L]], paste("a shape that is not positive and finite or a level not",
-                                   "strictly between 0 and 1"))
-  }
-  if (problems[[2L]] > 0L) {
-    warning(sprintf("no highest-density set found for %d pair(s): the search did not converge",
-                    problems[[2L]]), call. = FALSE)
-  }
-  if (problems[[3L]] > 0L) {
-    warn_huge_shapes(problems[[3L]])
+  warn_rows(which(problem == "invalid"),
+            "a shape that is not positive and finite or a level not strictly between 0 and 1")
+  warn_rows(which(problem == "no convergence"),
+            "the search did not converge", what = "No highest-density set found")
+  inaccurate <- which(problem == "inaccurate")
+  warn_huge_shapes(inaccurate)
+  if (length(inaccurate) == 0L) {
+    pass_on(host)
   }
 }
 
 # The warning for results beyond what the host's Beta functions give accurately.
-warn_huge_shapes <- function(count) {
-  warning(sprintf(paste("%d pair(s) with a shape of 1e13 or more: the host's Beta functions",
-                        "lose accuracy there, and the ends may be off by more than `tol`"),
-                  count), call. = FALSE)
+warn_huge_shapes <- function(rows) {
+  warn_rows(rows, sprintf(paste("a shape of %s or more, where the host's Beta functions lose",
+                                "accuracy: the ends may be off by more than `tol`"),
+                          format(.native$accurate_shape)), what = "Inaccurate results")
+}
+
+# Warnings held back by host_quietly() that no warning of the package covers, passed on once
+# each.
+pass_on <- function(host) {
+  for (message in unique(host)) {
+    warning(message, call. = FALSE)
+  }
 }

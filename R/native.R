@@ -22,6 +22,8 @@
   .native$second_shape <- address("BetaParmBetaFromQ0AndAlpha", "Dorvane")
   .native$quantile <- address("BetaQuantile", "Dorvane")
   .native$max_sample_size <- .Call(C_max_sample_size)
+  .native$min_statement <- .Call(C_elicitation_limits)[["min_statement"]]
+  .native$accurate_shape <- .Call(C_host_limits)[["accurate_shape"]]
   invisible()
 }
 
@@ -33,11 +35,24 @@
 
 # Highest-density sets of the recycled pairs through one engine's entry point, answered by
 # the package's glue pair by pair (see src/glue/glue_interval.cpp): the betaplan_hpd data frame,
-# with an attribute `problems` counting invalid values, searches that did not converge, pairs
-# with shapes too large for full accuracy, and whether the lengths were not multiples.
+# with an attribute `problem`, a factor that is NA for rows answered in full and otherwise
+# says what went wrong ("invalid", "no convergence", "inaccurate").
 native_hpd <- function(engine, by, shape1, shape2, level, tol) {
   entry <- if (engine == "logit") .native$interval_logit else .native$interval_logdensity
   .Call(C_hpd_beta, entry, shape1, shape2, level, by == "length", tol, by, engine)
+}
+
+# Evaluates a native call and holds back the warnings of the host's math library raised in it
+# (R's qbeta and pbeta report lost accuracy at extreme shapes, in words meant for R's
+# developers): list(value, host), `host` their messages. The caller words one warning of its
+# own where the results are inaccurate.
+host_quietly <- function(expr) {
+  host <- character()
+  value <- withCallingHandlers(expr, warning = function(w) {
+    host <<- c(host, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  list(value = value, host = host)
 }
 
 # The predictive distribution of positives among n subjects: P(T = 0), ..., P(T = n).
@@ -49,6 +64,12 @@ native_predictive <- function(n, priors) {
             priorBeta = as.double(vapply(priors, `[[`, 0, 2L)),
             predictive = double(n + 1L))
   out$predictive
+}
+
+# P(T = 0), ..., P(T = n) of a perfect test: the beta-binomial of the prevalence prior c(a, b),
+# by the planning core's ratio recurrence.
+native_beta_binomial <- function(n, prevalence) {
+  .Call(C_beta_binomial, as.integer(n), prevalence)
 }
 
 # The by-value exports of Dorvane.so, each through its own typed routine of the package's

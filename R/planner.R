@@ -193,15 +193,9 @@ planner_search <- function(prior, sensitivity, specificity, target) {
 # The predictive distribution of the positives among n tested: a data frame of positives and
 # probability. A perfect test makes it the beta-binomial of the prevalence prior.
 planner_predictive <- function(n, prior, sensitivity, specificity) {
-  shapes <- planner_shapes(prior)
-  if (is.null(sensitivity)) {
-    t <- 0:n
-    probability <- exp(lchoose(n, t) + lbeta(shapes[[1L]] + t, shapes[[2L]] + n - t) -
-                         lbeta(shapes[[1L]], shapes[[2L]]))
-    return(data.frame(positives = t, probability = probability))
-  }
-  pred <- positives_predictive(n, shapes, planner_shapes(sensitivity),
-                               planner_shapes(specificity))
+  test <- if (is.null(sensitivity)) NULL else list(planner_shapes(sensitivity),
+                                                   planner_shapes(specificity))
+  pred <- positives_predictive(n, planner_shapes(prior), test[[1L]], test[[2L]])
   data.frame(positives = pred$positives, probability = pred$probability)
 }
 
@@ -344,18 +338,11 @@ planner_code <- function(state) {
     n <- planner_literal(state$n)
     lines <- c(lines, "", sprintf("# The predictive distribution of the positives at n = %s", n))
     lines <- c(lines, if (imperfect) {
-      c(sprintf("predictive <- positives_predictive(%s, prevalence, sensitivity, specificity)", n),
-        "summary(predictive)", "plot(predictive)")
+      sprintf("predictive <- positives_predictive(%s, prevalence, sensitivity, specificity)", n)
     } else {
       c("# A perfect test: the beta-binomial distribution of the prevalence prior",
-        "shapes <- if (is.numeric(prevalence)) prevalence else",
-        "  c(prevalence$shape1, prevalence$shape2)",
-        sprintf("positives <- 0:%s", n),
-        sprintf("probability <- exp(lchoose(%s, positives) +", n),
-        sprintf(paste0("  lbeta(shapes[1] + positives, shapes[2] + %s - positives) - ",
-                       "lbeta(shapes[1], shapes[2]))"), n),
-        "plot(positives, probability, type = \"h\")")
-    })
+        sprintf("predictive <- positives_predictive(%s, prevalence)", n))
+    }, "summary(predictive)", "plot(predictive)")
   }
   study <- state$study
   if (!is.null(study)) {

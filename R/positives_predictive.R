@@ -27,12 +27,18 @@
 #' largely cancel, so very concentrated priors (shapes of 1e9 and more) lose accuracy. When
 #' the probabilities do not add up to 1 within 1e-9, a warning says so and gives the sum.
 #'
+#' With a perfect test (`sensitivity` and `specificity` both `NULL`, as in the other
+#' functions) the positives are the diseased, and the distribution is the beta-binomial of the
+#' prevalence prior, computed by a ratio recurrence (no log-gamma cancellation) in time
+#' linear in `n`.
+#'
 #' @param n Number of subjects to be tested: a single whole number between 0 and
-#'   [max_sample_size()].
+#'   [max_sample_size()] (100000 for a perfect test).
 #' @param prevalence,sensitivity,specificity Beta priors, each given by its two shapes
 #'   `c(shape1, shape2)`, both positive and finite, or as a fitted prior from
 #'   [beta_from_quantiles()]. A prior on the sensitivity of `c(45, 5)`, for instance, has
-#'   mean 0.9.
+#'   mean 0.9. `sensitivity` and `specificity` both `NULL` (the default) for a perfect
+#'   test.
 #'
 #' @return A data frame of class `betaplan_predictive` with columns `positives` (0 to `n`)
 #'   and `probability`, and the priors as attribute `priors`. `summary()` gives the mean and a
@@ -42,20 +48,29 @@
 #' # Uniform priors on all three, two subjects
 #' positives_predictive(2, c(1, 1), c(1, 1), c(1, 1))
 #'
+#' # A perfect test: the beta-binomial distribution of the prevalence prior
+#' positives_predictive(10, c(2, 8))
+#'
 #' # A planned study of 100 subjects with a fairly good test
 #' pred <- positives_predictive(100, prevalence = c(3.3, 17.8), sensitivity = c(45, 5),
 #'                              specificity = c(95, 5))
 #' summary(pred)
 #' plot(pred)
-positives_predictive <- function(n, prevalence, sensitivity, specificity) {
+positives_predictive <- function(n, prevalence, sensitivity = NULL, specificity = NULL) {
+  perfect <- perfect_test(sensitivity, specificity)
+  limit <- if (perfect) .Call(C_planning_max_n, TRUE) else max_sample_size()
   if (!is.numeric(n) || length(n) != 1L || is.na(n) || !is.finite(n) || n < 0 ||
-      n != round(n) || n > max_sample_size()) {
-    stop_arg("n", sprintf("a single whole number between 0 and %d", max_sample_size()))
+      n != round(n) || n > limit) {
+    stop_arg("n", sprintf("a single whole number between 0 and %d", limit))
   }
-  priors <- list(prevalence = prior_shapes(prevalence, "prevalence"),
-                 sensitivity = prior_shapes(sensitivity, "sensitivity"),
-                 specificity = prior_shapes(specificity, "specificity"))
-  probability <- predictive_interruptible(n, priors)
+  priors <- list(prevalence = prior_shapes(prevalence, "prevalence"))
+  if (perfect) {
+    probability <- native_beta_binomial(n, priors$prevalence)
+  } else {
+    priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
+    priors$specificity <- prior_shapes(specificity, "specificity")
+    probability <- predictive_interruptible(n, priors)
+  }
   if (anyNA(probability)) {
     stop("the predictive distribution could not be computed for these priors and n = ", n,
          call. = FALSE)

@@ -31,7 +31,8 @@ posterior_titles <- function(object, study) {
 # posterior widened by a fifth, and every piece of the set, so that a narrow piece at 0 or 1
 # is in the frame; the set's ends are added so that shading meets the curve.
 plot_grid <- function(object, study, m = 401L) {
-  pieces <- attr(object, "sets")[[study]]
+  # A study whose set search found no set is drawn without shading.
+  pieces <- attr(object, "sets")[[study]] %||% matrix(numeric(), 0L, 2L)
   range <- qposterior(c(1e-4, 1 - 1e-4), object, study)
   span <- diff(range)
   range <- c(max(0, range[1L] - 0.2 * span), min(1, range[2L] + 0.2 * span))
@@ -114,7 +115,7 @@ plot.betaplan_posterior <- function(x, study = seq_len(nrow(x)), col = NULL, per
 }
 
 plot_posterior_panel <- function(x, study, title, style, dots) {
-  if (is.null(attr(x, "sets")[[study]])) {
+  if (is.null(attr(x, "weights")[[study]])) {
     graphics::plot.new()
     graphics::title(main = dots$main %||% title)
     graphics::text(0.5, 0.5, "no posterior:\nmissing counts")
@@ -169,7 +170,7 @@ autoplot.betaplan_posterior <- function(object, study = seq_len(nrow(object)), c
   need_ggplot2()
   check_studies(object, study)
   sets <- attr(object, "sets")
-  missing <- vapply(sets[study], is.null, TRUE)
+  missing <- vapply(attr(object, "weights")[study], is.null, TRUE)
   if (all(missing)) {
     stop("no study of this result has a posterior to draw", call. = FALSE)
   }

@@ -68,11 +68,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
   check_counts(positives, "positives")
   check_counts(n, "n")
   prior <- prior_shapes(prior, "prior")
-  if (is.null(sensitivity) != is.null(specificity)) {
-    stop(paste("`sensitivity` and `specificity` must be given together (both for an",
-               "imperfect test) or both left NULL (a perfect test)"), call. = FALSE)
-  }
-  perfect <- is.null(sensitivity)
+  perfect <- perfect_test(sensitivity, specificity)
   if (!perfect) {
     sensitivity <- prior_shapes(sensitivity, "sensitivity")
     specificity <- prior_shapes(specificity, "specificity")
@@ -80,11 +76,7 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
   if (!is.numeric(level) || length(level) != 1L || is.na(level) || level <= 0 || level >= 1) {
     stop_arg("level", "a probability content strictly between 0 and 1, a single number")
   }
-  if (length(positives) && length(n) &&
-      max(length(positives), length(n)) %% min(length(positives), length(n)) != 0) {
-    warning("longer object length is not a multiple of shorter object length", call. = FALSE)
-  }
-  args <- recycle(as.double(positives), as.double(n))
+  args <- vectorise(positives, n)
   positives <- args[[1L]]
   n <- args[[2L]]
   if (any(positives > n, na.rm = TRUE)) {
@@ -108,11 +100,12 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
     if (is.na(positives[i]) || is.na(n[i])) next
     w <- native_posterior_weights(n[i], positives[i], prior, sensitivity, specificity)
     set <- native_posterior_set(prior, w, level)
-    moments <- native_posterior_values(prior, w, 0, 3L, TRUE)
+    moments <- native_posterior_values(prior, w, 0, "moments", TRUE)
     weights[[i]] <- w
+    out$mean[i] <- moments[["mean"]]
+    out$sd[i] <- moments[["sd"]]
+    if (is.null(set)) next
     sets[[i]] <- set$pieces
-    out$mean[i] <- moments[1L]
-    out$sd[i] <- moments[2L]
     out$lower[i] <- set$pieces[1L, 1L]
     out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
     out$pieces[i] <- nrow(set$pieces)
@@ -140,7 +133,8 @@ max_posterior_size <- function() {
 }
 
 # The native gateways of the posterior: weights of one study, its set at a content or of a
-# length, and values of the mixture (what: 0 density, 1 distribution, 2 quantile, 3 moments).
+# length, and values of the mixture (what: "density", "cdf", "quantile", or "moments", which
+# gives c(mean, sd)).
 native_posterior_weights <- function(n, positives, prior, sensitivity, specificity) {
   w <- .Call(C_posterior_weights, as.integer(n), as.integer(positives), prior, sensitivity,
              specificity)
@@ -150,22 +144,31 @@ native_posterior_weights <- function(n, positives, prior, sensitivity, specifici
   w
 }
 
+# The set of one posterior: list(length, content, pieces), `pieces` a matrix of lower and
+# upper ends with a row per piece; NULL, with a warning, when the search found no set.
 native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
   r <- .Call(C_posterior_set, prior, weights, as.double(level), by_length)
-  if (r[3L] == 2) {
+  status <- as.character(r$status)
+  if (identical(status, "invalid")) {
     stop("no highest-density set could be computed for this posterior", call. = FALSE)
   }
-  if (r[3L] == 1) {
+  if (nrow(r$pieces) == 0L) {
+    warning(sprintf("no highest-density set found for this posterior (search status: %s)",
+                    status), call. = FALSE)
+    return(NULL)
+  }
+  if (identical(status, "cap reached")) {
     warning("the highest-density set search reached its step cap; the best set found is ",
             "returned", call. = FALSE)
+  } else if (!identical(status, "converged")) {
+    warning(sprintf("the highest-density set search ended with status \"%s\"", status),
+            call. = FALSE)
   }
-  list(length = r[1L], content = r[2L],
-       pieces = matrix(r[-(1:3)], ncol = 2L, byrow = TRUE,
-                       dimnames = list(NULL, c("lower", "upper"))))
+  r[c("length", "content", "pieces")]
 }
 
 native_posterior_values <- function(prior, weights, x, what, lower_tail) {
-  .Call(C_posterior_values, prior, weights, as.double(x), as.integer(what), lower_tail)
+  .Call(C_posterior_values, prior, weights, as.double(x), what, lower_tail)
 }
 
 # The weights and prior of one study of a posterior object, checked.
@@ -209,10 +212,7 @@ posterior_study <- function(object, study) {
 dposterior <- function(x, object, study = 1) {
   s <- posterior_study(object, study)
   check_numeric(x, "x", "a numeric vector")
-  out <- rep(0, length(x))
-  inside <- is.na(x) | (x >= 0 & x <= 1)
-  out[inside] <- native_posterior_values(s$prior, s$weights, x[inside], 0L, TRUE)
-  keep_names(out, x)
+  keep_names(native_posterior_values(s$prior, s$weights, x, "density", TRUE), x)
 }
 
 #' @rdname dposterior
@@ -221,8 +221,7 @@ pposterior <- function(q, object, study = 1, lower.tail = TRUE) {
   s <- posterior_study(object, study)
   check_numeric(q, "q", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
-  clamped <- ifelse(is.na(q), q, pmin(pmax(q, 0), 1))
-  keep_names(native_posterior_values(s$prior, s$weights, clamped, 1L, lower.tail), q)
+  keep_names(native_posterior_values(s$prior, s$weights, q, "cdf", lower.tail), q)
 }
 
 #' @rdname dposterior
@@ -232,11 +231,9 @@ qposterior <- function(p, object, study = 1, lower.tail = TRUE) {
   check_numeric(p, "p", "a numeric vector")
   check_flag(lower.tail, "lower.tail")
   bad <- !is.na(p) & (p < 0 | p > 1)
-  if (any(bad)) {
-    warning("NaNs produced", call. = FALSE)
-  }
+  warn_rows(which(bad), "a probability outside [0, 1]")
   out <- rep(NaN, length(p))
-  out[!bad] <- native_posterior_values(s$prior, s$weights, p[!bad], 2L, lower.tail)
+  out[!bad] <- native_posterior_values(s$prior, s$weights, p[!bad], "quantile", lower.tail)
   keep_names(out, p)
 }
 
@@ -273,6 +270,10 @@ posterior_set <- function(object, study = 1, level = attr(object, "level"),
                               if (by == "length") "length" else "probability content"))
   }
   set <- native_posterior_set(s$prior, s$weights, level, by == "length")
+  if (is.null(set)) {
+    set <- list(length = NA_real_, content = NA_real_,
+                pieces = matrix(numeric(), 0L, 2L, dimnames = list(NULL, c("lower", "upper"))))
+  }
   structure(as.data.frame(set$pieces), length = set$length, content = set$content)
 }
 
@@ -290,8 +291,14 @@ print.betaplan_posterior <- function(x, digits = 4, ...) {
   cat(sprintf("Posterior prevalence, %s\n", describe_posterior_priors(priors)))
   level <- format(100 * attr(x, "level"))
   for (i in seq_len(nrow(x))) {
-    if (is.null(sets[[i]])) {
+    if (is.null(attr(x, "weights")[[i]])) {
       cat(sprintf("  %s positives of %s: NA\n", x$positives[i], x$n[i]))
+      next
+    }
+    if (is.null(sets[[i]])) {
+      cat(sprintf("  %d of %d positive: mean %s, sd %s; no highest-density set found (NA)\n",
+                  as.integer(x$positives[i]), as.integer(x$n[i]),
+                  plain_num(x$mean[i], digits), plain_num(x$sd[i], digits)))
       next
     }
     pieces <- if (x$pieces[i] > 1L) sprintf(" (%s)", count_pieces(x$pieces[i])) else ""
@@ -326,7 +333,7 @@ as.data.frame.betaplan_posterior <- function(x, ...) {
 summary.betaplan_posterior <- function(object, ...) {
   sets <- attr(object, "sets")
   q <- t(vapply(seq_len(nrow(object)), function(i) {
-    if (is.null(sets[[i]])) return(rep(NA_real_, 3L))
+    if (is.null(attr(object, "weights")[[i]])) return(rep(NA_real_, 3L))
     qposterior(c(0.5, 0.025, 0.975), object, i)
   }, numeric(3)))
   out <- data.frame(positives = object$positives, n = object$n, mean = object$mean,

@@ -64,16 +64,24 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
     stop_arg("n", sprintf("whole numbers from 0 to %d (NA allowed)", limit))
   }
   n <- as.double(n)
-  values <- matrix(NA_real_, nrow = length(n), ncol = 6L)
+  values <- matrix(NA_real_, nrow = length(n), ncol = 3L,
+                   dimnames = list(NULL, c("alc", "acc", "woc")))
+  skipped <- rep(NA_real_, length(n))
   todo <- which(!is.na(n))
   progress <- planning_progress(length(todo), "Evaluating the criteria")
+  inaccurate <- logical(length(n))
   for (i in todo) {
-    values[i, ] <- native_criteria(n[[i]], plan, want = c(TRUE, TRUE))
+    v <- quiet_criteria(n[[i]], plan, want = c(TRUE, TRUE))
+    values[i, ] <- v[c("alc", "acc", "woc")]
+    skipped[[i]] <- v[["skipped"]]
+    inaccurate[[i]] <- attr(v, "inaccurate")
     progress$update()
   }
   progress$done()
-  out <- data.frame(n = n, alc = values[, 1L], acc = values[, 2L], woc = values[, 3L])
-  structure(out, class = c("betaplan_criteria", "data.frame"), skipped = values[, 5L],
+  warn_inaccurate_criteria(which(inaccurate))
+  out <- data.frame(n = n, alc = values[, "alc"], acc = values[, "acc"],
+                    woc = values[, "woc"])
+  structure(out, class = c("betaplan_criteria", "data.frame"), skipped = skipped,
             priors = plan$priors, targets = plan$targets)
 }
 
@@ -165,8 +173,8 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
 # The value of one criterion at n, and whether it meets its target.
 criterion_value <- function(plan, criterion, n) {
   want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
-  values <- native_criteria(n, plan, want)
-  switch(criterion, alc = values[[1L]], acc = values[[2L]], woc = values[[3L]])
+  values <- quiet_criteria(n, plan, want)
+  structure(values[[criterion]], inaccurate = attr(values, "inaccurate"))
 }
 
 criterion_met <- function(criterion, value, targets) {
@@ -190,12 +198,14 @@ search_sample_size <- function(plan, criterion, max_n) {
   seen$n <- numeric()
   seen$value <- numeric()
   progress <- planning_progress(NA, "Searching for the sample size")
+  seen$inaccurate <- numeric()
   evaluate <- function(n) {
     value <- criterion_value(plan, criterion, n)
     seen$n <- c(seen$n, n)
-    seen$value <- c(seen$value, value)
+    seen$value <- c(seen$value, as.double(value))
+    if (isTRUE(attr(value, "inaccurate"))) seen$inaccurate <- c(seen$inaccurate, n)
     progress$update()
-    value
+    as.double(value)
   }
   met <- function(value) isTRUE(criterion_met(criterion, value, targets))
 
@@ -251,6 +261,11 @@ search_sample_size <- function(plan, criterion, max_n) {
     }
   }
   progress$done()
+  if (length(seen$inaccurate) > 0L) {
+    warning(sprintf(paste("the host's Beta functions lost accuracy at these extreme shapes:",
+                          "the criterion may be off at n = %s"),
+                    paste(sort(unique(seen$inaccurate)), collapse = ", ")), call. = FALSE)
+  }
 
   curve <- data.frame(n = seen$n, value = seen$value)
   curve <- curve[order(curve$n), , drop = FALSE]
@@ -313,19 +328,13 @@ planning_setup <- function(prevalence, sensitivity, specificity, level, width, w
   check_unit_number(level, "level")
   check_unit_number(width, "width")
   check_unit_number(worst, "worst", upper_closed = TRUE)
-  if (is.null(sensitivity) != is.null(specificity)) {
-    stop("give both `sensitivity` and `specificity` for an imperfect test, or neither for ",
-         "a perfect one", call. = FALSE)
-  }
+  perfect <- perfect_test(sensitivity, specificity)
   priors <- list(prevalence = prior_shapes(prevalence, "prevalence"))
-  perfect <- is.null(sensitivity)
   if (!perfect) {
     priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
     priors$specificity <- prior_shapes(specificity, "specificity")
   }
-  shapes <- c(priors$prevalence,
-              if (perfect) rep(NA_real_, 4L) else c(priors$sensitivity, priors$specificity))
-  list(priors = priors, perfect = perfect, shapes = shapes,
+  list(priors = priors, perfect = perfect,
        targets = c(level = as.double(level), width = as.double(width),
                    worst = as.double(worst)))
 }
@@ -334,8 +343,23 @@ planning_max_n <- function(plan) {
   .Call(C_planning_max_n, plan$perfect)
 }
 
+# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes). A perfect test is
+# NULL sensitivity and specificity, as everywhere.
 native_criteria <- function(n, plan, want) {
-  .Call(C_planning_criteria, as.integer(n), plan$shapes, unname(plan$targets), want)
+  .Call(C_planning_criteria, as.integer(n), plan$priors$prevalence, plan$priors$sensitivity,
+        plan$priors$specificity, unname(plan$targets), want)
+}
+
+# The criteria at one n with the host's warnings held back (see host_quietly()): the values,
+# with attribute `inaccurate` TRUE when the host reported a loss of accuracy.
+quiet_criteria <- function(n, plan, want) {
+  call <- host_quietly(native_criteria(n, plan, want))
+  structure(call$value, inaccurate = length(call$host) > 0L)
+}
+
+warn_inaccurate_criteria <- function(rows, where = "row") {
+  warn_rows(rows, paste("the host's Beta functions lost accuracy at these extreme shapes,",
+                        "and the criteria may be off"), what = "Inaccurate results")
 }
 
 describe_planning_priors <- function(priors) {

@@ -64,7 +64,10 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
 #'   `max_n` override the arguments of the same names row by row.
 #' @inheritParams sample_size
 #' @return The scenario table with the columns `n`, `value`, `met` and `limit` of each
-#'   search added.
+#'   search added. A row whose values [sample_size()] refuses (a shape that is not positive,
+#'   a level outside (0, 1), an unknown criterion, ...) gets `NA` in these columns, and one
+#'   warning names every such row with the column at fault and why; the other rows are
+#'   computed.
 #' @export
 #' @examples
 #' scenarios <- expand.grid(prevalence_shape1 = 2, prevalence_shape2 = c(8, 18),
@@ -87,14 +90,19 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
     shapes <- c(column(paste0(name, "_shape1"), i, NA), column(paste0(name, "_shape2"), i, NA))
     if (all(is.na(shapes))) NULL else shapes
   }
+  # A row that sample_size() refuses gives NA and its reason; the other rows are computed.
   one <- function(i) {
-    result <- sample_size(
-      prevalence = c(scenarios$prevalence_shape1[[i]], scenarios$prevalence_shape2[[i]]),
-      sensitivity = test_prior("sensitivity", i), specificity = test_prior("specificity", i),
-      criterion = as.character(column("criterion", i, criterion)),
-      level = column("level", i, level), width = column("width", i, width),
-      worst = column("worst", i, worst), max_n = column("max_n", i, max_n))
-    c(n = result$n, value = result$value, met = result$met, limit = result$limit)
+    tryCatch({
+      result <- sample_size(
+        prevalence = c(scenarios$prevalence_shape1[[i]], scenarios$prevalence_shape2[[i]]),
+        sensitivity = test_prior("sensitivity", i), specificity = test_prior("specificity", i),
+        criterion = as.character(column("criterion", i, criterion)),
+        level = column("level", i, level), width = column("width", i, width),
+        worst = column("worst", i, worst), max_n = column("max_n", i, max_n))
+      c(n = result$n, value = result$value, met = result$met, limit = result$limit)
+    }, error = function(e) {
+      structure(rep(NA_real_, 4L), reason = scenario_reason(e, names(scenarios)))
+    })
   }
   rows <- seq_len(nrow(scenarios))
   results <- if (requireNamespace("future.apply", quietly = TRUE)) {
@@ -102,10 +110,40 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
   } else {
     lapply(rows, one)
   }
+  reasons <- lapply(results, attr, "reason")
+  failed <- which(!vapply(reasons, is.null, TRUE))
+  if (length(failed) > 0L) {
+    warning(sprintf("NAs in %s %s: %s", if (length(failed) > 1L) "rows" else "row",
+                    paste(failed, collapse = ", "),
+                    paste(sprintf("row %d, %s", failed, unlist(reasons[failed])),
+                          collapse = "; ")), call. = FALSE)
+  }
   values <- do.call(rbind, c(list(matrix(numeric(), 0L, 4L)), results))
   scenarios$n <- values[, 1L]
   scenarios$value <- values[, 2L]
   scenarios$met <- as.logical(values[, 3L])
   scenarios$limit <- values[, 4L]
   scenarios
+}
+
+# Why a scenario row failed, in terms of the table: the columns behind the argument that
+# sample_size() refused (a prior's argument is its two shape columns; an argument left to
+# the default has no column), and the message without the argument's name.
+scenario_reason <- function(e, columns) {
+  argument <- if (inherits(e, "betaplan_argument_error")) e$argument else character()
+  message <- conditionMessage(e)
+  if (length(argument) == 0L) {
+    return(message)
+  }
+  priors <- c("prevalence", "sensitivity", "specificity")
+  named <- unlist(lapply(argument, function(a) {
+    if (a %in% priors) paste0(a, c("_shape1", "_shape2")) else a
+  }))
+  named <- intersect(named, columns)
+  if (length(named) == 0L) {
+    return(message)
+  }
+  sprintf("%s %s: %s", if (length(named) > 1L) "columns" else "column",
+          paste0("`", named, "`", collapse = ", "),
+          sub(sprintf("^`%s` ", argument[[1L]]), "", message))
 }

@@ -22,8 +22,10 @@ For a single fit, an object of class \code{betaplan_prior}, as
 \code{kind} (\code{"least squares"}), \code{sum_of_squares} and \code{status}; \code{print()}, \code{plot()} and
 \code{ggplot2::autoplot()} show each statement against what the prior gives. With \code{expert}, a data frame of
 class \code{betaplan_priors} with one row per expert, as described in \code{\link[=beta_from_mode]{beta_from_mode()}}.
-An expert whose statements include \code{NA} gets \code{NA} shapes; one with an invalid value or
-fewer than two statements gets \code{NaN}, with one warning.
+An expert whose statements include \code{NA} gets \code{NA} shapes; one with an invalid value (as
+for \code{\link[=beta_from_mode]{beta_from_mode()}}) or fewer than two statements gets \code{NaN}, with one warning that
+names the rows. A fit that reaches its step cap keeps its last shapes, with status
+\code{"not converged"} and a warning.
 }
 \description{
 Experts rarely give exactly two quantiles. \code{beta_fit_quantiles()} takes any number of

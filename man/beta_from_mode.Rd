@@ -31,8 +31,10 @@ frame), a data frame of class \code{betaplan_priors} with one row per fit: \code
 \verb{|fitted - p|}) and \code{status}, with the names of the longest argument as row names (and
 as \code{expert} labels when \code{expert} is not given);
 \code{\link[=prior_of]{prior_of()}} takes one row out as a prior. Elements with
-\code{NA} give \code{NA} shapes; invalid values (outside the open unit interval) and statements
-that no Beta distribution of the kind honours give \code{NaN} shapes, with one warning each.
+\code{NA} give \code{NA} shapes; invalid values (outside the open unit interval, or a quantile or
+probability below about 2.2e-290, where the host's Beta distribution function
+underflows) and statements that no Beta distribution of the kind honours give \code{NaN}
+shapes, with one warning each that names the rows.
 }
 \description{
 Experts often say what value they find most likely, or what they expect on average,

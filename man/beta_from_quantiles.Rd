@@ -7,9 +7,10 @@
 beta_from_quantiles(x, p)
 }
 \arguments{
-\item{x}{Two quantiles, strictly between 0 and 1 and different.}
+\item{x}{Two quantiles, strictly between 0 and 1 and different, and not below about
+2.2e-290 (where the host's Beta distribution function underflows).}
 
-\item{p}{Their probabilities, strictly between 0 and 1: the larger quantile has the larger
+\item{p}{Their probabilities, in the same range: the larger quantile has the larger
 probability below it.}
 }
 \value{

@@ -4,16 +4,17 @@
 \alias{positives_predictive}
 \title{Predictive distribution of the number of positive tests}
 \usage{
-positives_predictive(n, prevalence, sensitivity, specificity)
+positives_predictive(n, prevalence, sensitivity = NULL, specificity = NULL)
 }
 \arguments{
 \item{n}{Number of subjects to be tested: a single whole number between 0 and
-\code{\link[=max_sample_size]{max_sample_size()}}.}
+\code{\link[=max_sample_size]{max_sample_size()}} (100000 for a perfect test).}
 
 \item{prevalence, sensitivity, specificity}{Beta priors, each given by its two shapes
 \code{c(shape1, shape2)}, both positive and finite, or as a fitted prior from
 \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}. A prior on the sensitivity of \code{c(45, 5)}, for instance, has
-mean 0.9.}
+mean 0.9. \code{sensitivity} and \code{specificity} both \code{NULL} (the default) for a perfect
+test.}
 }
 \value{
 A data frame of class \code{betaplan_predictive} with columns \code{positives} (0 to \code{n})
@@ -51,11 +52,19 @@ a message first.
 Each probability is a sum of terms whose exponents are sums of log-gamma values that
 largely cancel, so very concentrated priors (shapes of 1e9 and more) lose accuracy. When
 the probabilities do not add up to 1 within 1e-9, a warning says so and gives the sum.
+
+With a perfect test (\code{sensitivity} and \code{specificity} both \code{NULL}, as in the other
+functions) the positives are the diseased, and the distribution is the beta-binomial of the
+prevalence prior, computed by a ratio recurrence (no log-gamma cancellation) in time
+linear in \code{n}.
 }
 
 \examples{
 # Uniform priors on all three, two subjects
 positives_predictive(2, c(1, 1), c(1, 1), c(1, 1))
+
+# A perfect test: the beta-binomial distribution of the prevalence prior
+positives_predictive(10, c(2, 8))
 
 # A planned study of 100 subjects with a fairly good test
 pred <- positives_predictive(100, prevalence = c(3.3, 17.8), sensitivity = c(45, 5),

@@ -36,7 +36,10 @@ number strictly between 0 and 1.}
 }
 \value{
 The scenario table with the columns \code{n}, \code{value}, \code{met} and \code{limit} of each
-search added.
+search added. A row whose values \code{\link[=sample_size]{sample_size()}} refuses (a shape that is not positive,
+a level outside (0, 1), an unknown criterion, ...) gets \code{NA} in these columns, and one
+warning names every such row with the column at fault and why; the other rows are
+computed.
 }
 \description{
 Runs \code{\link[=sample_size]{sample_size()}} once per row of a table of scenarios (priors, tests and targets).

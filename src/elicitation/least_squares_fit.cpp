@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "elicitation/limits.h"
@@ -39,6 +40,17 @@ class Objective {
 
   double residual(std::size_t i, LogShapes at) const {
     return host::pbeta(statements_[i].x, std::exp(at.u), std::exp(at.v), 1, 0) - statements_[i].p;
+  }
+
+  // The sum of squares below which every residual could be rounding of F (see limits.h).
+  double roundingLevel() const {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const double r = elicitation::kResidualRounding * std::numeric_limits<double>::epsilon() *
+                       statements_[i].p;
+      sum += r * r;
+    }
+    return sum;
   }
 
   // Sum of squares; NaN when any residual is NaN.
@@ -144,9 +156,10 @@ Minimum levenbergMarquardt(const Objective& f, LogShapes start) {
     return {at, s, 0, false};
   }
   double lambda = elicitation::kInitialDamping;
+  const double rounding = f.roundingLevel();
   NormalEquations n = normalEquations(f, at);
   for (int step = 0; step < elicitation::kMaxLeastSquaresSteps; ++step) {
-    if (s == 0.0 || atMinimum(n, at)) {
+    if (s <= rounding || atMinimum(n, at)) {
       return {at, s, step, true};
     }
     const LogShapes d = dampedStep(n, lambda);

@@ -47,6 +47,13 @@ constexpr int kMaxLeastSquaresSteps = 200;
 // does not compare values of S, can go further.
 constexpr double kRoundingPlateau = 16.0 * std::numeric_limits<double>::epsilon();
 
+// Statements met to rounding: the fit has converged when every residual could be rounding,
+// that is when S is at most sum_i (kResidualRounding eps p_i)^2. F is computed to a few eps
+// relative, so F - p cannot be resolved below eps p_i; near p = 1, where F's slope in the
+// shapes is tiny, steps of the iteration otherwise wander on the rounding noise of S until
+// the step cap, with shapes already exact to 1e-12.
+constexpr double kResidualRounding = 4.0;
+
 // Undamped Gauss-Newton passes allowed to polish a converged fit (they stop earlier as soon as
 // a step fails to shrink); each pass gains at least a factor of a few in realistic fits.
 constexpr int kMaxPolishSteps = 30;

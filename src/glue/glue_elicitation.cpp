@@ -18,13 +18,19 @@
 #include "elicitation/concentration_fit.h"
 #include "elicitation/least_squares_fit.h"
 #include "glue.h"
+#include "quantilefit/limits.h"
+#include "status_labels.h"
 
 namespace {
 
 constexpr R_xlen_t kFitsPerInterruptCheck = 256;
 
 int statusCode(betaplan::ElicitationStatus status) {
-  return static_cast<int>(status);
+  return betaplan::glue::statusCode(betaplan::glue::kElicitationStatusLabels, status);
+}
+
+SEXP statusFactor(SEXP codes) {
+  return betaplan::glue::asStatusFactor(codes, betaplan::glue::kElicitationStatusLabels);
 }
 
 SEXP namedList(const char* const* names, SEXP* values, int count) {
@@ -70,6 +76,7 @@ SEXP fitLine(LineFit fit, SEXP centre, SEXP x, SEXP p) {
     REAL(values[1])[i] = f.shapes.beta;
     INTEGER(values[2])[i] = statusCode(f.status);
   }
+  statusFactor(values[2]);
   const char* names[] = {"shape1", "shape2", "status"};
   SEXP out = namedList(names, values, 3);
   UNPROTECT(3);
@@ -153,9 +160,19 @@ SEXP C_fit_quantile_statements(SEXP x, SEXP p, SEXP sizes) {
   if (outOfMemory) {
     Rf_error("not enough memory for the least-squares fits");
   }
+  statusFactor(values[4]);
   const char* names[] = {"shape1", "shape2", "sum_of_squares", "steps", "status", "achieved"};
   SEXP out = namedList(names, values, 6);
   UNPROTECT(7);
+  return out;
+}
+
+// The smallest quantile or probability a statement may state (below it the host's Beta
+// distribution function underflows), for the R side's checks and messages.
+SEXP C_elicitation_limits(void) {
+  SEXP out = PROTECT(Rf_ScalarReal(betaplan::quantilefit::kMinStatementValue));
+  Rf_setAttrib(out, R_NamesSymbol, Rf_mkString("min_statement"));
+  UNPROTECT(1);
   return out;
 }
 

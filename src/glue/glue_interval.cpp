@@ -1,10 +1,10 @@
-// The .Call routine behind hpd_beta(): recycling, the per-pair checks, the class of each
-// density, one call of an interval library per pair, and the length and content of each set.
+// The .Call routine behind hpd_beta(): the per-pair checks, the class of each density, one
+// call of an interval library per pair, and the length and content of each set.
 //
-// R checks the types of the arguments; this file owns every rule about their values, so that
-// the R function stays one call. Each pair is answered by its own call of the library's entry
-// point with a fresh copy of the level: the library rewrites its level storage while it
-// searches a U-shaped pair (it leaves 1 - (1 - level) behind), and a batch call would hand
+// R checks the types of the arguments and recycles them; this file owns every rule about
+// their values, so that the R function stays one call. Each pair is answered by its own call of the
+// library's entry point with a fresh copy of the level: the library rewrites its level storage
+// while it searches a U-shaped pair (it leaves 1 - (1 - level) behind), and a batch call would hand
 // that drifted value to the pairs after it. Calling through the function pointer costs a few
 // nanoseconds, far below one search.
 //
@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
-#include <csignal>
 
 #include "betaplan_interval.h"
 #include "common/interval_types.h"
@@ -30,6 +29,7 @@
 #include "glue.h"
 #include "host/limits.h"
 #include "host/rmath_host.h"
+#include "status_labels.h"
 
 namespace {
 
@@ -44,8 +44,15 @@ using betaplan::host::kAccurateShapeLimit;
 // Pairs between two checks for a user interrupt: about 5 ms of the slowest searches.
 constexpr R_xlen_t kPairsPerInterruptCheck = 256;
 
-// Problem counts handed back to R, which words the warnings.
-enum Problem { kInvalidValue, kNoConvergence, kHugeShape, kNotMultiple, kProblemCount };
+// What went wrong in a row, handed back to R per row as a factor (NA for a row answered in
+// full), so that R's warnings can name the rows. One line per value.
+enum class RowProblem { invalidValue, noConvergence, hugeShape };
+
+constexpr betaplan::glue::StatusLabel<RowProblem> kRowProblemLabels[] = {
+    {RowProblem::invalidValue, "invalid"},
+    {RowProblem::noConvergence, "no convergence"},
+    {RowProblem::hugeShape, "inaccurate"},
+};
 
 const char* className(PairClass pairClass) {
   switch (pairClass) {
@@ -67,24 +74,28 @@ bool validShape(double s) {
   return std::isfinite(s) && s > 0;
 }
 
-// Length and content of the set with these ends. A searched set (unimodal or U-shaped) is
-// measured by the libraries' own one-value output rule, asked once in each mode. Closed-form
-// sets are one interval; the content of an increasing density's [lower, 1] is an upper tail,
-// which keeps its accuracy when it is small.
-void measureSet(PairClass pairClass, double a, double b, Ends ends, double* length,
-                double* content) {
+// Length and content of the set with these ends, by the libraries' own output rules, so that
+// no rule is computed twice. A searched set (unimodal or U-shaped) is measured by the
+// one-value rule of searches, asked once in each mode. A closed-form set (flat, decreasing,
+// increasing) is one interval, measured by the one-value rule of closed forms: its content
+// is that rule in length mode at the set's length (for an increasing density an upper tail,
+// which keeps its accuracy when it is small). The length is the rule in probability mode at
+// `level` when `level` is a content, and the span of the ends when it is a length. Both
+// describe the set as it is in doubles: Beta(2, 1)'s set of content 1e-20 is [1, 1], of
+// content 0.
+void measureSet(PairClass pairClass, double a, double b, int mode, double level, Ends ends,
+                double* length, double* content) {
   if (pairClass == PairClass::unimodal || pairClass == PairClass::uShaped) {
     betaplan::writeSearchResult(ends, a, b, 0, false, length);
     betaplan::writeSearchResult(ends, a, b, 1, false, content);
     return;
   }
-  *length = ends.upper - ends.lower;
-  if (pairClass == PairClass::increasing) {
-    *content = betaplan::host::pbeta(ends.lower, a, b, 0, 0);
+  if (mode == 0) {
+    betaplan::writeClosedFormPair(pairClass, a, b, 0, level, false, length);
   } else {
-    *content = betaplan::host::pbeta(ends.upper, a, b, 1, 0) -
-               betaplan::host::pbeta(ends.lower, a, b, 1, 0);
+    *length = ends.upper - ends.lower;
   }
+  betaplan::writeClosedFormPair(pairClass, a, b, 1, *length, false, content);
 }
 
 SEXP column(SEXP list, int index, SEXPTYPE type, R_xlen_t n) {
@@ -93,35 +104,27 @@ SEXP column(SEXP list, int index, SEXPTYPE type, R_xlen_t n) {
   return v;
 }
 
-}  // namespace
+// The columns of the result, as the loop over the pairs fills them.
+struct Columns {
+  double *shape1, *shape2, *level, *lower, *upper, *length, *content;
+  int *pieces, *problem;
+  SEXP pairClass, by;
+};
 
-// Test hook: raise SIGINT at the interrupt check before pair number `interruptProbe` (counted
-// from 0) of the next batch; negative disables it. Lets the tests see that a batch stops.
-static R_xlen_t interruptProbe = -1;
+constexpr const char* kColumnNames[] = {"shape1", "shape2", "class",  "level",  "by",
+                                        "lower",  "upper",  "pieces", "length", "content"};
+constexpr int kColumnCount = sizeof(kColumnNames) / sizeof(kColumnNames[0]);
 
-extern "C" SEXP C_interrupt_probe(SEXP at) {
-  if (TYPEOF(at) != REALSXP || XLENGTH(at) != 1)
-    Rf_error("`at` must be a single number");
-  interruptProbe = static_cast<R_xlen_t>(REAL(at)[0]);
-  return R_NilValue;
-}
-
-extern "C" void betaplan_check_interrupt(R_xlen_t done) {
-  if (interruptProbe >= 0 && done >= interruptProbe) {
-    interruptProbe = -1;
-    raise(SIGINT);
-  }
-  R_CheckUserInterrupt();
-}
-
-// Returns the result as a data frame of class betaplan_hpd with attributes `engine` and
-// `tol`, and an attribute `problems` for the R side to turn into warnings and drop.
-extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEXP lengthMode,
-                           SEXP tolerance, SEXP by, SEXP engine) {
+void checkArguments(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEXP lengthMode,
+                    SEXP tolerance, SEXP by, SEXP engine) {
   if (TYPEOF(entry) != EXTPTRSXP || R_ExternalPtrAddrFn(entry) == NULL)
     Rf_error("`entry` must be the address of an interval entry point");
   if (TYPEOF(shape1) != REALSXP || TYPEOF(shape2) != REALSXP || TYPEOF(level) != REALSXP)
     Rf_error("`shape1`, `shape2` and `level` must be double vectors");
+  if (XLENGTH(shape2) != XLENGTH(shape1) || XLENGTH(level) != XLENGTH(shape1))
+    Rf_error("`shape1`, `shape2` and `level` must be recycled to one length");
+  if (XLENGTH(shape1) > INT_MAX)
+    Rf_error("at most %d pairs in one call", INT_MAX);
   if (TYPEOF(lengthMode) != LGLSXP || XLENGTH(lengthMode) != 1 ||
       LOGICAL(lengthMode)[0] == NA_LOGICAL)
     Rf_error("`lengthMode` must be TRUE or FALSE");
@@ -131,83 +134,74 @@ extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEX
     Rf_error("`by` must be a single string");
   if (TYPEOF(engine) != STRSXP || XLENGTH(engine) != 1)
     Rf_error("`engine` must be a single string");
-  const IntervalEntry search = reinterpret_cast<IntervalEntry>(R_ExternalPtrAddrFn(entry));
-  const R_xlen_t na = XLENGTH(shape1), nb = XLENGTH(shape2), nl = XLENGTH(level);
-  const R_xlen_t n = (na == 0 || nb == 0 || nl == 0) ? 0 : std::max(na, std::max(nb, nl));
-  if (n > INT_MAX)
-    Rf_error("at most %d pairs in one call", INT_MAX);
-  const int mode = LOGICAL(lengthMode)[0] ? 1 : 0;
-  const double tol = REAL(tolerance)[0];
-  const double* a = REAL(shape1);
-  const double* b = REAL(shape2);
-  const double* lv = REAL(level);
+}
 
-  static const char* names[] = {"shape1", "shape2", "class",  "level",  "by",
-                                "lower",  "upper",  "pieces", "length", "content"};
-  const int columns = sizeof(names) / sizeof(names[0]);
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, columns));
-  SEXP outNames = PROTECT(Rf_allocVector(STRSXP, columns));
-  for (int k = 0; k < columns; ++k)
-    SET_STRING_ELT(outNames, k, Rf_mkChar(names[k]));
+// The result list of n rows with its columns allocated (protected by the caller); the
+// problem codes go into `problems`.
+SEXP newResult(R_xlen_t n, SEXP problems, Columns* c) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, kColumnCount));
+  SEXP outNames = PROTECT(Rf_allocVector(STRSXP, kColumnCount));
+  for (int k = 0; k < kColumnCount; ++k)
+    SET_STRING_ELT(outNames, k, Rf_mkChar(kColumnNames[k]));
   Rf_setAttrib(out, R_NamesSymbol, outNames);
-  double* oa = REAL(column(out, 0, REALSXP, n));
-  double* ob = REAL(column(out, 1, REALSXP, n));
-  SEXP oclass = column(out, 2, STRSXP, n);
-  double* olevel = REAL(column(out, 3, REALSXP, n));
-  SEXP oby = column(out, 4, STRSXP, n);
-  double* olower = REAL(column(out, 5, REALSXP, n));
-  double* oupper = REAL(column(out, 6, REALSXP, n));
-  int* opieces = INTEGER(column(out, 7, INTSXP, n));
-  double* olength = REAL(column(out, 8, REALSXP, n));
-  double* ocontent = REAL(column(out, 9, REALSXP, n));
-  SEXP byChar = STRING_ELT(by, 0);
-  SEXP classChars = PROTECT(Rf_allocVector(STRSXP, 5));
-  for (int k = 0; k < 5; ++k)
-    SET_STRING_ELT(classChars, k, Rf_mkChar(className(static_cast<PairClass>(k))));
+  c->shape1 = REAL(column(out, 0, REALSXP, n));
+  c->shape2 = REAL(column(out, 1, REALSXP, n));
+  c->pairClass = column(out, 2, STRSXP, n);
+  c->level = REAL(column(out, 3, REALSXP, n));
+  c->by = column(out, 4, STRSXP, n);
+  c->lower = REAL(column(out, 5, REALSXP, n));
+  c->upper = REAL(column(out, 6, REALSXP, n));
+  c->pieces = INTEGER(column(out, 7, INTSXP, n));
+  c->length = REAL(column(out, 8, REALSXP, n));
+  c->content = REAL(column(out, 9, REALSXP, n));
+  c->problem = INTEGER(problems);
+  UNPROTECT(2);
+  return out;
+}
 
-  int problems[kProblemCount] = {0, 0, 0, 0};
-  if (n > 0 && (n % na != 0 || n % nb != 0 || n % nl != 0))
-    problems[kNotMultiple] = 1;
-  const int one = 1, wantEnds = 1;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    if (i % kPairsPerInterruptCheck == 0 && i > 0)
-      betaplan_check_interrupt(i);
-    const double ai = a[i % na], bi = b[i % nb], li = lv[i % nl];
-    oa[i] = ai;
-    ob[i] = bi;
-    olevel[i] = li;
-    SET_STRING_ELT(oby, i, byChar);
-    opieces[i] = NA_INTEGER;
-    SET_STRING_ELT(oclass, i, NA_STRING);
-    if (ISNAN(ai) || ISNAN(bi) || ISNAN(li)) {
-      // NA in gives NA out, NaN in gives NaN out, as in R's arithmetic.
-      const double missing = ai + bi + li;
-      olower[i] = oupper[i] = olength[i] = ocontent[i] = missing;
-      continue;
-    }
-    if (!validShape(ai) || !validShape(bi) || !(li > 0 && li < 1)) {
-      ++problems[kInvalidValue];
-      olower[i] = oupper[i] = olength[i] = ocontent[i] = R_NaN;
-      continue;
-    }
-    const PairClass pairClass = betaplan::classifyPair(ai, bi);
-    if (ai >= kAccurateShapeLimit || bi >= kAccurateShapeLimit)
-      ++problems[kHugeShape];
-    double storage = li;
-    double ends[2];
-    search(&mode, &storage, &one, &ai, &bi, &tol, &wantEnds, ends);
-    SET_STRING_ELT(oclass, i, STRING_ELT(classChars, static_cast<int>(pairClass)));
-    opieces[i] = pairClass == PairClass::uShaped ? 2 : 1;
-    if (ISNAN(ends[0]) || ISNAN(ends[1])) {
-      ++problems[kNoConvergence];
-      olower[i] = oupper[i] = olength[i] = ocontent[i] = NA_REAL;
-      continue;
-    }
-    olower[i] = ends[0];
-    oupper[i] = ends[1];
-    measureSet(pairClass, ai, bi, Ends{ends[0], ends[1]}, &olength[i], &ocontent[i]);
+void setValues(const Columns& c, R_xlen_t i, double value) {
+  c.lower[i] = c.upper[i] = c.length[i] = c.content[i] = value;
+}
+
+// Row i: the pair, checked, classified and searched by the library's entry point with a
+// fresh copy of the level.
+void answerPair(IntervalEntry search, int mode, double tol, SEXP classChars, const Columns& c,
+                R_xlen_t i) {
+  const double ai = c.shape1[i], bi = c.shape2[i], li = c.level[i];
+  c.pieces[i] = NA_INTEGER;
+  c.problem[i] = NA_INTEGER;
+  SET_STRING_ELT(c.pairClass, i, NA_STRING);
+  if (ISNAN(ai) || ISNAN(bi) || ISNAN(li)) {
+    // NA in gives NA out, NaN in gives NaN out, as in R's arithmetic.
+    setValues(c, i, ai + bi + li);
+    return;
   }
+  if (!validShape(ai) || !validShape(bi) || !(li > 0 && li < 1)) {
+    c.problem[i] = betaplan::glue::statusCode(kRowProblemLabels, RowProblem::invalidValue);
+    setValues(c, i, R_NaN);
+    return;
+  }
+  const PairClass pairClass = betaplan::classifyPair(ai, bi);
+  if (ai >= kAccurateShapeLimit || bi >= kAccurateShapeLimit)
+    c.problem[i] = betaplan::glue::statusCode(kRowProblemLabels, RowProblem::hugeShape);
+  const int one = 1, wantEnds = 1;
+  double storage = li;
+  double ends[2];
+  search(&mode, &storage, &one, &ai, &bi, &tol, &wantEnds, ends);
+  SET_STRING_ELT(c.pairClass, i, STRING_ELT(classChars, static_cast<int>(pairClass)));
+  c.pieces[i] = pairClass == PairClass::uShaped ? 2 : 1;
+  if (ISNAN(ends[0]) || ISNAN(ends[1])) {
+    c.problem[i] = betaplan::glue::statusCode(kRowProblemLabels, RowProblem::noConvergence);
+    setValues(c, i, NA_REAL);
+    return;
+  }
+  c.lower[i] = ends[0];
+  c.upper[i] = ends[1];
+  measureSet(pairClass, ai, bi, mode, li, Ends{ends[0], ends[1]}, &c.length[i], &c.content[i]);
+}
 
+// Row names, class and attributes of the data frame.
+void finishResult(SEXP out, R_xlen_t n, SEXP engine, SEXP tolerance, SEXP problems) {
   SEXP rowNames = PROTECT(Rf_allocVector(INTSXP, 2));
   INTEGER(rowNames)[0] = NA_INTEGER;
   INTEGER(rowNames)[1] = -static_cast<int>(n);
@@ -218,10 +212,50 @@ extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEX
   Rf_classgets(out, resultClass);
   Rf_setAttrib(out, Rf_install("engine"), engine);
   Rf_setAttrib(out, Rf_install("tol"), tolerance);
-  SEXP counts = PROTECT(Rf_allocVector(INTSXP, kProblemCount));
-  for (int k = 0; k < kProblemCount; ++k)
-    INTEGER(counts)[k] = problems[k];
-  Rf_setAttrib(out, Rf_install("problems"), counts);
-  UNPROTECT(6);
+  Rf_setAttrib(out, Rf_install("problem"),
+               betaplan::glue::asStatusFactor(problems, kRowProblemLabels));
+  UNPROTECT(2);
+}
+
+}  // namespace
+
+// The pairs come recycled to one length by the R side. Returns the result as a data frame of
+// class betaplan_hpd with attributes `engine` and `tol`, and an attribute `problem` (a factor,
+// NA for rows answered in full) for the R side to turn into warnings and drop.
+extern "C" SEXP C_hpd_beta(SEXP entry, SEXP shape1, SEXP shape2, SEXP level, SEXP lengthMode,
+                           SEXP tolerance, SEXP by, SEXP engine) {
+  checkArguments(entry, shape1, shape2, level, lengthMode, tolerance, by, engine);
+  // Through void (*)(void), the type that stands for any function pointer in a cast.
+  const IntervalEntry search =
+      reinterpret_cast<IntervalEntry>(reinterpret_cast<void (*)(void)>(R_ExternalPtrAddrFn(entry)));
+  const R_xlen_t n = XLENGTH(shape1);
+  const int mode = LOGICAL(lengthMode)[0] ? 1 : 0;
+  const double tol = REAL(tolerance)[0];
+  SEXP problems = PROTECT(Rf_allocVector(INTSXP, n));
+  Columns c;
+  SEXP out = PROTECT(newResult(n, problems, &c));
+  SEXP classChars = PROTECT(Rf_allocVector(STRSXP, 5));
+  for (int k = 0; k < 5; ++k)
+    SET_STRING_ELT(classChars, k, Rf_mkChar(className(static_cast<PairClass>(k))));
+  SEXP byChar = STRING_ELT(by, 0);
+  std::copy(REAL(shape1), REAL(shape1) + n, c.shape1);
+  std::copy(REAL(shape2), REAL(shape2) + n, c.shape2);
+  std::copy(REAL(level), REAL(level) + n, c.level);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (i % kPairsPerInterruptCheck == 0 && i > 0)
+      betaplan_check_interrupt(i);
+    SET_STRING_ELT(c.by, i, byChar);
+    answerPair(search, mode, tol, classChars, c, i);
+  }
+  finishResult(out, n, engine, tolerance, problems);
+  UNPROTECT(3);
+  return out;
+}
+
+// The facts about the host's Beta functions that R words its warnings with.
+extern "C" SEXP C_host_limits(void) {
+  SEXP out = PROTECT(Rf_ScalarReal(kAccurateShapeLimit));
+  Rf_setAttrib(out, R_NamesSymbol, Rf_mkString("accurate_shape"));
+  UNPROTECT(1);
   return out;
 }

@@ -3,21 +3,25 @@
 // crash.
 //
 // The posteriors of one n are searched in blocks of outcomes, with a check for a user
-// interrupt between blocks. The check runs under R_ToplevelExec, so an interrupt cannot jump
-// over the C++ objects of the evaluation: it is seen as a failed check, the evaluation is
-// destroyed as the function returns normally to its caller, and only then is the R error
-// raised.
+// interrupt between blocks. The check cannot jump over the C++ objects of the evaluation
+// (see glue_interrupt.h): an interrupt ends the evaluation, which is destroyed as the
+// functions below return normally, and only then does R's own jump resume, so the user gets
+// R's interrupt condition (or, for a time limit, R's error).
 #ifndef R_NO_REMAP
 #define R_NO_REMAP
 #endif
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 #include <new>
 
+#include "glue_interrupt.h"
 #include "planning/imperfect_test.h"
 #include "planning/limits.h"
+#include "planning/outcomes.h"
 #include "planning/perfect_test.h"
 
 namespace {
@@ -28,20 +32,12 @@ namespace {
 constexpr std::size_t kPerfectOutcomesPerBlock = 256;
 constexpr std::size_t kImperfectOutcomesPerBlock = 8;
 
-void checkInterrupt(void*) {
-  R_CheckUserInterrupt();
-}
-
-bool interruptPending() {
-  return R_ToplevelExec(checkInterrupt, nullptr) == FALSE;
-}
-
-// Runs an evaluation block by block; false when the user interrupted it.
+// Runs an evaluation block by block; false when R asked to unwind (an interrupt).
 template <class Evaluation>
-bool evaluateInBlocks(Evaluation& evaluation, std::size_t block) {
+bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   const std::size_t count = evaluation.outcomeCount();
   for (std::size_t begin = 0; begin < count; begin += block) {
-    if (interruptPending()) {
+    if (betaplan::glue::unwindRequested(token, static_cast<R_xlen_t>(begin))) {
       return false;
     }
     const std::size_t end = begin + block < count ? begin + block : count;
@@ -50,8 +46,9 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block) {
   return true;
 }
 
-// alc, acc, woc, woc_lower, skipped, outcomes: the layout of the returned vector.
-constexpr int kResultLength = 6;
+// The names of the returned vector, in the order fillResult() writes it.
+constexpr const char* kResultNames[] = {"alc", "acc", "woc", "woc_lower", "skipped", "outcomes"};
+constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
 
 bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[0] = values.alc;
@@ -64,44 +61,58 @@ bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
 }
 
 bool perfectTest(int n, const double* prevalence, const betaplan::planning::CriteriaRequest& r,
-                 double* out) {
+                 double* out, SEXP token) {
   betaplan::planning::PerfectTestEvaluation evaluation(n, prevalence[0], prevalence[1], r);
-  return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock) &&
+  return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock, token) &&
          fillResult(evaluation.finish(), out);
 }
 
 // The joint table is built in the constructor, before the first interrupt check.
 bool imperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                   double* out) {
+                   double* out, SEXP token) {
   const betaplan::posterior::StudyModel model{
       n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
   betaplan::planning::ImperfectTestEvaluation evaluation(model, r);
   if (!evaluation.valid()) {
     return fillResult(evaluation.finish(), out);
   }
-  return evaluateInBlocks(evaluation, kImperfectOutcomesPerBlock) &&
+  return evaluateInBlocks(evaluation, kImperfectOutcomesPerBlock, token) &&
          fillResult(evaluation.finish(), out);
+}
+
+// Two shapes c(shape1, shape2) of a Beta prior, or NULL.
+bool twoDoubles(SEXP x) {
+  return TYPEOF(x) == REALSXP && XLENGTH(x) == 2;
 }
 
 }  // namespace
 
 extern "C" {
 
-// n: one whole number; priors: 6 doubles (prevalence, sensitivity, specificity shapes; the
-// last four NA for a perfect test); targets: level, width, worst; want: logical (length
-// criteria, coverage criterion). Returns the 6 doubles described above.
-SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
+// n: one whole number; prevalence, sensitivity, specificity: c(shape1, shape2) each, the test
+// priors both NULL for a perfect test (as in the posterior routines); targets: level, width,
+// worst; want: logical (length criteria, coverage criterion). Returns the named doubles
+// c(alc, acc, woc, woc_lower, skipped, outcomes).
+SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
+                         SEXP want) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
     Rf_error("`n` must be one whole number >= 0");
-  if (TYPEOF(priors) != REALSXP || XLENGTH(priors) != 6)
-    Rf_error("`priors` must be six doubles");
+  const bool perfect = Rf_isNull(sensitivity) && Rf_isNull(specificity);
+  if (!twoDoubles(prevalence) ||
+      (!perfect && (!twoDoubles(sensitivity) || !twoDoubles(specificity))))
+    Rf_error("the priors must be two doubles each, the test's both NULL for a perfect test");
   if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
     Rf_error("`targets` must be three doubles");
   if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
     Rf_error("`want` must be two logicals");
   const int size = INTEGER(n)[0];
-  const double* shapes = REAL(priors);
-  const bool perfect = ISNAN(shapes[2]);
+  double shapes[6] = {REAL(prevalence)[0], REAL(prevalence)[1], 0, 0, 0, 0};
+  if (!perfect) {
+    shapes[2] = REAL(sensitivity)[0];
+    shapes[3] = REAL(sensitivity)[1];
+    shapes[4] = REAL(specificity)[0];
+    shapes[5] = REAL(specificity)[1];
+  }
   const int limit = perfect ? betaplan::planning::kMaxPerfectSampleSize
                             : betaplan::planning::kMaxImperfectSampleSize;
   if (size > limit)
@@ -114,20 +125,55 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
   request.wantLength = LOGICAL(want)[0] != 0;
   request.wantCoverage = LOGICAL(want)[1] != 0;
 
+  SEXP token = PROTECT(R_MakeUnwindCont());
   SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfect ? perfectTest(size, shapes, request, REAL(result))
-                   : imperfectTest(size, shapes, request, REAL(result));
+    done = perfect ? perfectTest(size, shapes, request, REAL(result), token)
+                   : imperfectTest(size, shapes, request, REAL(result), token);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) {
+    UNPROTECT(2);
+    Rf_error("not enough memory for the outcomes of n = %d", size);
+  }
+  if (!done) {
+    // Every C++ object of the evaluation is gone: R's own jump resumes.
+    R_ContinueUnwind(token);
+  }
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
+  for (int k = 0; k < kResultLength; ++k)
+    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
+  Rf_setAttrib(result, R_NamesSymbol, names);
+  UNPROTECT(3);
+  return result;
+}
+
+// P(T = 0), ..., P(T = n) for the positives of a perfect test under the prior `prevalence`,
+// c(shape1, shape2): the beta-binomial of the planning core's ratio recurrence. The R vector
+// is made after the C++ vector is gone, so a failed allocation jumps over no destructor.
+SEXP C_beta_binomial(SEXP n, SEXP prevalence) {
+  if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0 ||
+      INTEGER(n)[0] > betaplan::planning::kMaxPerfectSampleSize)
+    Rf_error("`n` must be one whole number from 0 to %d",
+             betaplan::planning::kMaxPerfectSampleSize);
+  if (!twoDoubles(prevalence))
+    Rf_error("`prevalence` must be two doubles");
+  const int size = INTEGER(n)[0];
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size) + 1));
+  bool outOfMemory = false;
+  try {
+    const std::vector<double> p = betaplan::planning::betaBinomialProbabilities(
+        size, REAL(prevalence)[0], REAL(prevalence)[1]);
+    std::copy(p.begin(), p.end(), REAL(result));
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   UNPROTECT(1);
   if (outOfMemory)
-    Rf_error("not enough memory for the outcomes of n = %d", size);
-  if (!done)
-    Rf_error("interrupted by the user");
+    Rf_error("not enough memory for the predictive of n = %d", size);
   return result;
 }
 

@@ -9,14 +9,17 @@
 #include <Rinternals.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
+#include "distribution/real_line.h"
 #include "posterior/beta_mixture.h"
 #include "posterior/density_set.h"
 #include "posterior/mixture_weights.h"
 #include "posterior/limits.h"
 #include "posterior/study_model.h"
+#include "status_labels.h"
 
 namespace post = betaplan::posterior;
 
@@ -38,17 +41,6 @@ post::BetaMixture mixtureOf(SEXP prior, SEXP weights) {
   return post::BetaMixture(shapes(prior), n, std::vector<double>(w, w + n + 1));
 }
 
-int statusCode(post::Status status) {
-  switch (status) {
-    case post::Status::converged:
-      return 0;
-    case post::Status::capReached:
-      return 1;
-    default:
-      return 2;
-  }
-}
-
 const char* kNoMemory = "not enough memory for the posterior of this study";
 
 // A double vector of R holding `values`, made after the C++ objects of the call are gone:
@@ -58,6 +50,53 @@ SEXP doubleVector(const std::vector<double>& values) {
   std::copy(values.begin(), values.end(), REAL(result));
   UNPROTECT(1);
   return result;
+}
+
+// list(length, content, status, pieces) of a set; made after the C++ objects of the call are
+// gone. `ends` holds lower_1, upper_1, lower_2, ... in order.
+SEXP setResult(const double* measures, int status, const std::vector<double>& ends) {
+  const int pieces = static_cast<int>(ends.size() / 2);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarReal(measures[0]));
+  SET_VECTOR_ELT(out, 1, Rf_ScalarReal(measures[1]));
+  SEXP code = PROTECT(Rf_ScalarInteger(status));
+  SET_VECTOR_ELT(out, 2,
+                 betaplan::glue::asStatusFactor(code, betaplan::glue::kPosteriorStatusLabels));
+  SEXP matrix = PROTECT(Rf_allocMatrix(REALSXP, pieces, 2));
+  for (int i = 0; i < pieces; ++i) {
+    REAL(matrix)[i] = ends[2 * static_cast<std::size_t>(i)];
+    REAL(matrix)[i + pieces] = ends[2 * static_cast<std::size_t>(i) + 1];
+  }
+  SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+  SEXP columns = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(columns, 0, Rf_mkChar("lower"));
+  SET_STRING_ELT(columns, 1, Rf_mkChar("upper"));
+  SET_VECTOR_ELT(dimnames, 1, columns);
+  Rf_setAttrib(matrix, R_DimNamesSymbol, dimnames);
+  SET_VECTOR_ELT(out, 3, matrix);
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
+  const char* labels[] = {"length", "content", "status", "pieces"};
+  for (int k = 0; k < 4; ++k) {
+    SET_STRING_ELT(names, k, Rf_mkChar(labels[k]));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(6);
+  return out;
+}
+
+// The position of `what` among the kinds of C_posterior_values (-1 when it is none of them).
+int valueKind(SEXP what) {
+  static const char* const kinds[] = {"density", "cdf", "quantile", "moments"};
+  if (TYPEOF(what) != STRSXP || XLENGTH(what) != 1) {
+    return -1;
+  }
+  const char* name = CHAR(STRING_ELT(what, 0));
+  for (int k = 0; k < 4; ++k) {
+    if (std::strcmp(name, kinds[k]) == 0) {
+      return k;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -86,21 +125,26 @@ SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, S
 }
 
 /* The highest-density set of the mixture with the given weights at `level` (a content, or a
- * length when byLength is TRUE): c(length, content, status, lower_1, upper_1, ...), status
- * 0 converged, 1 cap reached, 2 invalid. */
+ * length when byLength is TRUE): list(length, content, status, pieces), status a factor
+ * labelled from the posterior's status table, pieces a matrix of the lower and upper ends of
+ * each piece (no rows when the search found none). */
 SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   bool noMemory = false;
-  std::vector<double> values;
+  double measures[2] = {NA_REAL, NA_REAL};
+  int status = NA_INTEGER;
+  std::vector<double> ends;
   try {
     const post::BetaMixture m = mixtureOf(prior, weights);
     const double target = Rf_asReal(level);
     const post::DensitySet set = Rf_asLogical(byLength) == TRUE
                                      ? post::bestSetOfLength(m, target)
                                      : post::highestDensitySet(m, target);
-    values = {set.length, set.content, static_cast<double>(statusCode(set.status))};
+    measures[0] = set.length;
+    measures[1] = set.content;
+    status = betaplan::glue::statusCode(betaplan::glue::kPosteriorStatusLabels, set.status);
     for (const auto& piece : set.pieces) {
-      values.push_back(piece.lower);
-      values.push_back(piece.upper);
+      ends.push_back(piece.lower);
+      ends.push_back(piece.upper);
     }
   } catch (const std::bad_alloc&) {
     noMemory = true;
@@ -108,23 +152,24 @@ SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return doubleVector(values);
+  return setResult(measures, status, ends);
 }
 
-/* Values of the mixture at each element of x: what = 0 density, 1 distribution function,
- * 2 quantile, 3 c(mean, sd) (x ignored). NA in x gives NA. */
+/* Values of the mixture at each element of x, `what` naming them: "density" and "cdf"
+ * (anywhere on the real line, by R's conventions outside [0, 1]), "quantile", or "moments"
+ * (c(mean, sd), x ignored). NA in x gives NA. */
 SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerTail) {
   bool noMemory = false;
   bool valid = false;
   std::vector<double> values;
   try {
     const post::BetaMixture m = mixtureOf(prior, weights);
-    const int kind = Rf_asInteger(what);
+    const int kind = valueKind(what);
     const bool lower = Rf_asLogical(lowerTail) != FALSE;
     if (kind == 3) {
       values = {m.mean(), m.sd()};
       valid = true;
-    } else if (TYPEOF(x) == REALSXP) {
+    } else if (kind >= 0 && TYPEOF(x) == REALSXP) {
       const R_xlen_t count = XLENGTH(x);
       const double* in = REAL(x);
       values.resize(static_cast<std::size_t>(count));
@@ -133,9 +178,9 @@ SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerT
         if (ISNA(in[i])) {
           out = NA_REAL;
         } else if (kind == 0) {
-          out = m.density(in[i]);
+          out = betaplan::distribution::densityOnLine(m, in[i]);
         } else if (kind == 1) {
-          out = m.cdf(in[i], lower);
+          out = betaplan::distribution::cdfOnLine(m, in[i], lower);
         } else {
           out = m.quantile(in[i], lower);
         }
@@ -148,7 +193,19 @@ SEXP C_posterior_values(SEXP prior, SEXP weights, SEXP x, SEXP what, SEXP lowerT
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return valid ? doubleVector(values) : R_NilValue;
+  if (!valid) {
+    return R_NilValue;
+  }
+  SEXP result = PROTECT(doubleVector(values));
+  if (valueKind(what) == 3) {
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(names, 0, Rf_mkChar("mean"));
+    SET_STRING_ELT(names, 1, Rf_mkChar("sd"));
+    Rf_setAttrib(result, R_NamesSymbol, names);
+    UNPROTECT(1);
+  }
+  UNPROTECT(1);
+  return result;
 }
 
 /* The largest study the posterior accepts. */

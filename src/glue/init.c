@@ -15,14 +15,17 @@ static const R_CallMethodDef callEntries[] = {
     {"C_beta_quantile", (DL_FUNC)&C_beta_quantile, 6},
     {"C_hpd_beta", (DL_FUNC)&C_hpd_beta, 8},
     {"C_interrupt_probe", (DL_FUNC)&C_interrupt_probe, 1},
+    {"C_host_limits", (DL_FUNC)&C_host_limits, 0},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
     /* Sample-size planning. */
-    {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 4},
+    {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 6},
     {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
+    {"C_beta_binomial", (DL_FUNC)&C_beta_binomial, 2},
     /* Elicitation fits (glue_elicitation.cpp). */
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},
     {"C_fit_quantile_statements", (DL_FUNC)&C_fit_quantile_statements, 3},
+    {"C_elicitation_limits", (DL_FUNC)&C_elicitation_limits, 0},
     /* the prevalence posterior */
     {"C_posterior_weights", (DL_FUNC)&C_posterior_weights, 5},
     {"C_posterior_set", (DL_FUNC)&C_posterior_set, 4},

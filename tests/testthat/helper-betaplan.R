@@ -17,7 +17,7 @@ expect_error_before_native <- function(expr, pattern) {
   ns <- asNamespace("betaplan")
   gateways <- c("native_hpd", "native_predictive", "native_first_shape", "native_second_shape",
                 "native_quantile", "native_criteria", "native_posterior_weights",
-                "native_posterior_set", "native_posterior_values")
+                "native_posterior_set", "native_posterior_values", "native_beta_binomial")
   saved <- mget(gateways, envir = ns)
   reached <- character()
   set <- function(name, value) {
@@ -46,6 +46,13 @@ expect_near <- function(object, expected, tol, label = NULL) {
   ok <- !is.na(expected)
   error <- if (any(ok)) max(abs(object[ok] - expected[ok])) else 0
   expect_lte(error, tol, label = paste(label, ": largest error"))
+}
+
+# Evaluates `expr` and returns its value with the messages of every warning it raised (the
+# package's own collector of the warnings of a call, host_quietly()).
+with_warnings <- function(expr) {
+  got <- asNamespace("betaplan")$host_quietly(expr)
+  list(value = got$value, warnings = got$host)
 }
 
 `%||%` <- function(x, y) if (is.null(x)) y else x

@@ -2,16 +2,6 @@
 # one warning for invalid values, NA passed through, recycling, names, accuracy warnings and
 # interrupts.
 
-# Evaluates `expr` and returns its value with the messages of every warning it raised.
-with_warnings <- function(expr) {
-  messages <- character()
-  value <- withCallingHandlers(expr, warning = function(w) {
-    messages <<- c(messages, conditionMessage(w))
-    invokeRestart("muffleWarning")
-  })
-  list(value = value, warnings = messages)
-}
-
 test_that("an invalid value gives NaN in its row with one warning, the other rows are computed", {
   cases <- list(
     list(quote(hpd_beta(c(2, -1), 3)), "lower", c(FALSE, TRUE)),
@@ -24,7 +14,10 @@ test_that("an invalid value gives NaN in its row with one warning, the other row
     list(quote(beta_quantile(c(0.5, 1.2, -0.1), 2, 1)), NULL, c(FALSE, TRUE, TRUE)),
     list(quote(beta_quantile(0.5, c(2, -2, 0), 1)), NULL, c(FALSE, TRUE, TRUE)),
     list(quote(beta_quantile(c(-1, 0.1), 2, 1, log.p = TRUE)), NULL, c(FALSE, TRUE)),
-    list(quote(beta_quantile(c(0.2, 2), 2, 1, lower.tail = FALSE)), NULL, c(FALSE, TRUE))
+    list(quote(beta_quantile(c(0.2, 2), 2, 1, lower.tail = FALSE)), NULL, c(FALSE, TRUE)),
+    list(quote(qposterior(c(0.5, 1.5, -1), prevalence_posterior(3, 10))), NULL,
+         c(FALSE, TRUE, TRUE)),
+    list(quote(beta_from_mean(c(0.1, 2), 0.3, 0.9)), "shape1", c(FALSE, TRUE))
   )
   for (case in cases) {
     label <- deparse1(case[[1]])
@@ -33,7 +26,10 @@ test_that("an invalid value gives NaN in its row with one warning, the other row
     expect_identical(is.nan(values), case[[3]], label = label)
     expect_true(all(is.finite(values[!case[[3]]])), label = label)
     expect_length(got$warnings, 1L)
-    expect_match(got$warnings, "^NaNs produced", label = label)
+    # One wording everywhere: which rows, and why.
+    rows <- paste(which(case[[3]]), collapse = ", ")
+    expect_match(got$warnings, sprintf("^NaNs produced in rows? %s: [a-z`]", rows),
+                 label = label)
   }
   # Invalid rows of hpd_beta() carry no class, and say why when printed.
   got <- suppressWarnings(hpd_beta(c(2, -1), 3))
@@ -141,7 +137,8 @@ test_that("results beyond the host's accuracy come with a warning", {
   )
   for (case in cases) {
     got <- with_warnings(eval(case[[1]]))
-    expect_identical(any(grepl("1e13 or more", got$warnings)), case[[2]],
+    expect_identical(any(grepl("^Inaccurate results in rows? [0-9]+: a shape of 1e\\+13 or more",
+                               got$warnings)), case[[2]],
                      label = deparse1(case[[1]]))
   }
   # The predictive library now keeps its accuracy at concentrated priors such as Beta(1e12,
@@ -161,6 +158,24 @@ test_that("results beyond the host's accuracy come with a warning", {
   local_mocked_bindings(native_predictive = function(n, priors) rep(1.013 / (n + 1), n + 1))
   got <- with_warnings(positives_predictive(10, flat, flat, flat))
   expect_true(any(grepl("add up to 1.013.*not to 1 within 1e-9", got$warnings)))
+})
+
+test_that("the host's own warnings give way to the package's one warning", {
+  # At extreme shapes R's qbeta and pbeta warn in words meant for R's developers ("NOTIFY
+  # R-core!"); the package says once which rows are inaccurate instead.
+  cases <- list(
+    list(quote(hpd_beta(1e300, 1e-300)), "^Inaccurate results in row 1: a shape of 1e\\+13"),
+    list(quote(hpd_beta(c(2, 1e300), c(3, 1e-300))), "^Inaccurate results in row 2:"),
+    list(quote(sample_size_criteria(10, c(1e-300, 1e-300))),
+         "^Inaccurate results in row 1: the host's Beta functions lost accuracy")
+  )
+  for (case in cases) {
+    got <- with_warnings(eval(case[[1]]))
+    label <- deparse1(case[[1]])
+    expect_false(any(grepl("R-core|not accurate|convergence", got$warnings)), label = label)
+    expect_length(got$warnings, 1L)
+    expect_match(got$warnings, case[[2]], label = label)
+  }
 })
 
 test_that("long loops in the glue stop at a user interrupt", {

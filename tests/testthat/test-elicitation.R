@@ -130,9 +130,9 @@ test_that("NA rows give NA, invalid and unattainable rows NaN with one warning e
   cases <- list(
     list(args = list(c(0.1, NA, 0.1), 0.3, 0.95), shape = c(FALSE, NA, FALSE), warn = NA),
     list(args = list(c(0.1, 1.5, -1), 0.3, 0.95), shape = c(FALSE, TRUE, TRUE),
-         warn = "must lie strictly between 0 and 1 \\(rows 2, 3\\)"),
+         warn = "^NaNs produced in rows 2, 3: `mode` must lie strictly between 0 and 1"),
     list(args = list(0.1, c(0.3, 0.3), c(0.95, 0.2)), shape = c(FALSE, TRUE),
-         warn = "no Beta distribution with that mode honours the statement \\(row 2\\)"),
+         warn = "^NaNs produced in row 2: no Beta distribution with that mode honours"),
     list(args = list(0.1, c(0.3, Inf), 0.95), shape = c(FALSE, TRUE), warn = "row 2")
   )
   for (case in cases) {
@@ -149,11 +149,50 @@ test_that("NA rows give NA, invalid and unattainable rows NaN with one warning e
   statements <- data.frame(expert = c("a", "a", "b", "b", "c", "c", "d"),
                            x = c(0.1, 0.3, 0.1, NA, 0.1, 1.2, 0.2),
                            p = c(0.2, 0.8, 0.2, 0.8, 0.2, 0.8, 0.5))
-  expect_warning(expect_warning(fits <- beta_fit_quantiles(statements), "\\(row 3\\)"),
-                 "needs at least two statements \\(row 4\\)")
+  expect_warning(expect_warning(fits <- beta_fit_quantiles(statements), "in row 3: `x` and `p`"),
+                 "in row 4: an expert needs at least two statements")
   expect_identical(is.nan(fits$shape1), c(FALSE, FALSE, TRUE, TRUE))
   expect_identical(is.na(fits$shape1), c(FALSE, TRUE, TRUE, TRUE))
   expect_true(all(is.na(prior_of(fits, "b")$fitted)))
+})
+
+test_that("each fit's status and warning say what happened", {
+  # Consistent statements with a probability near 1 are met to rounding: the fit has
+  # converged, although steps on the rounding noise of the sum of squares never settle.
+  # A statement below the smallest value the fits take is refused by the fit, and R words
+  # the fit's own refusal, with the fit's bound.
+  x <- c(0.92291754730977118, 0.93178895545192111, 0.077148271771147847)
+  bound <- format(asNamespace("betaplan")$.native$min_statement, digits = 3)
+  cases <- list(
+    list(quote(beta_fit_quantiles(x, pbeta(x, 2, 5))), "fitted", NA),
+    list(quote(beta_fit_quantiles(c(0.05, 0.3), c(0.05, 0.95))), "fitted", NA),
+    list(quote(beta_fit_quantiles(c(1e-300, 2e-300), c(0.1, 0.9))), "unusable",
+         paste("^NaNs produced in row 1: `x` and `p` must lie strictly between 0 and 1, and",
+               "not below", bound)),
+    list(quote(beta_from_mode(0.1, 1e-300, 0.9)), "unusable", "not below"),
+    list(quote(beta_from_mean(0.1, 0.3, 1e-300)), "unusable", "not below"),
+    list(quote(beta_fit_quantiles(c(0.1, 0.5, 0.9), c(0.8, 0.5, 0.2))), "outside range",
+         "contradict each other")
+  )
+  for (case in cases) {
+    label <- deparse1(case[[1]])
+    got <- with_warnings(eval(case[[1]]))
+    fit <- got$value
+    warnings <- got$warnings
+    expect_identical(fit$status, case[[2]], label = label)
+    if (is.na(case[[3]])) {
+      expect_identical(warnings, character(), label = label)
+    } else {
+      expect_length(warnings, 1L)
+      expect_match(warnings, case[[3]], label = label)
+    }
+  }
+  fit <- beta_fit_quantiles(x, pbeta(x, 2, 5))
+  expect_equal(c(fit$shape1, fit$shape2), c(2, 5), tolerance = 1e-11)
+  # The two-statement fit checks its statements against the same bound before any fit.
+  expect_error_before_native(beta_from_quantiles(c(1e-300, 0.2), c(0.1, 0.9)),
+                             paste("`x` must be two quantiles strictly between 0 and 1, and",
+                                   "not below", bound))
 })
 
 test_that("contradictory statements give NaN with a warning", {
@@ -221,7 +260,7 @@ test_that("the glue routines refuse malformed arguments instead of reading past 
   out <- .Call(ns$C_fit_quantile_statements, c(0.1, 0.3, 0.5), c(0.2, 0.8, 0.9),
                c(0L, 1L, 2L))
   expect_identical(is.nan(out$shape1), c(TRUE, TRUE, FALSE))
-  expect_identical(out$status[1:2], c(1L, 1L))
+  expect_identical(as.character(out$status), c("unusable", "unusable", "fitted"))
 })
 
 test_that("long batches of fits stop at a user interrupt", {

@@ -169,3 +169,26 @@ test_that("printing says in words what each set is", {
   expect_match(format(hpd_beta(1e10, 1e10, 0.9)), "[0.49999, 0.50001]", fixed = TRUE)
 })
 
+
+test_that("closed-form sets are measured by the closed forms, as they are in doubles", {
+  # Length and content of flat and monotone sets from R's own qbeta and pbeta: the length of
+  # the set of content p, then the content that length holds (an upper tail for an
+  # increasing density). Beta(2, 1)'s set of content 1e-20 is [1, 1] in doubles: content 0.
+  cases <- list(
+    list(1, 1, 0.3, 0.3, 0.3),
+    list(0.5, 3, 0.9, qbeta(0.9, 0.5, 3), pbeta(qbeta(0.9, 0.5, 3), 0.5, 3)),
+    list(3, 0.9, 0.95, 1 - qbeta(0.95, 3, 0.9, lower.tail = FALSE),
+         pbeta(qbeta(0.95, 3, 0.9, lower.tail = FALSE), 3, 0.9, lower.tail = FALSE)),
+    list(2, 1, 1e-20, 0, 0)
+  )
+  for (case in cases) {
+    got <- hpd_beta(case[[1]], case[[2]], case[[3]])
+    label <- sprintf("Beta(%g, %g) at %g", case[[1]], case[[2]], case[[3]])
+    expect_equal(got$length, case[[4]], tolerance = 1e-15, label = label)
+    expect_equal(got$content, case[[5]], tolerance = 1e-15, label = label)
+  }
+  # By length: the content of the set of that length, and the span of its ends.
+  got <- hpd_beta(0.5, 3, 0.9, by = "length")
+  expect_identical(got$length, 0.9)
+  expect_equal(got$content, pbeta(0.9, 0.5, 3), tolerance = 1e-15)
+})

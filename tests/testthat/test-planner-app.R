@@ -142,7 +142,7 @@ test_that("the downloaded R code reproduces the page with numeric literals only"
   expect_identical(code, strsplit(app$get_value(output = "code-text"), "\n")[[1L]])
   tokens <- utils::getParseData(parse(text = code, keep.source = TRUE))
   strings <- tokens$text[tokens$token == "STR_CONST"]
-  expect_true(all(strings %in% c("\"alc\"", "\"h\"")), label = paste(strings, collapse = " "))
+  expect_true(all(strings %in% c("\"alc\"")), label = paste(strings, collapse = " "))
   expect_true(any(grepl("prevalence <- c(2, 18)", code, fixed = TRUE)))
 
   run <- new.env()
@@ -150,7 +150,8 @@ test_that("the downloaded R code reproduces the page with numeric literals only"
   withr::defer(grDevices::dev.off())
   utils::capture.output(eval(parse(text = code), envir = run))
   expect_identical(as.integer(run$plan$n), n)
-  expect_equal(sum(run$probability), 1, tolerance = 1e-12)
+  expect_equal(sum(run$predictive$probability), 1, tolerance = 1e-12)
+  expect_identical(run$predictive$probability, positives_predictive(n, c(2, 18))$probability)
   shown <- planner_text(app, "#posterior_text")
   expect_match(shown, sprintf("With 9 positives among %d tested", n), fixed = TRUE)
   expect_match(shown, format(signif(run$posterior$lower[[1L]], 3)), fixed = TRUE)

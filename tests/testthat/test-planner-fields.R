@@ -210,13 +210,13 @@ test_that("the R code holds numeric literals and the planner's own strings only"
     code <- ns$planner_code(state)
     tokens <- code_tokens(code)
     strings <- tokens$text[tokens$token == "STR_CONST"]
-    expect_true(all(strings %in% c("\"alc\"", "\"acc\"", "\"woc\"", "\"h\"")),
+    expect_true(all(strings %in% c("\"alc\"", "\"acc\"", "\"woc\"")),
                 label = paste(strings, collapse = " "))
     calls <- unique(tokens$text[tokens$token == "SYMBOL_FUNCTION_CALL"])
-    expect_true(all(calls %in% c("library", "is.numeric", "c", "beta_from_quantiles",
+    # No numerical rule is written into the code: every value comes from a package call.
+    expect_true(all(calls %in% c("library", "c", "beta_from_quantiles",
                                  "beta_from_mode", "sample_size", "plot",
-                                 "positives_predictive", "summary", "exp", "lchoose",
-                                 "lbeta", "prevalence_posterior")),
+                                 "positives_predictive", "summary", "prevalence_posterior")),
                 label = paste(calls, collapse = " "))
   }
   code <- ns$planner_code(planner_state())

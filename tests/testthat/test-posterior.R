@@ -116,9 +116,9 @@ test_that("bad input is refused before any native call, naming the argument", {
     list(quote(prevalence_posterior(1, 80, prior = c(1, Inf))), "`prior` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, prior = c(NA, 1))), "`prior` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, sensitivity = c(45, 5))),
-         "`sensitivity` and `specificity` must be given together"),
+         "give both `sensitivity` and `specificity`"),
     list(quote(prevalence_posterior(1, 80, specificity = c(95, 5))),
-         "`sensitivity` and `specificity` must be given together"),
+         "give both `sensitivity` and `specificity`"),
     list(quote(prevalence_posterior(1, 80, sensitivity = c(45, -5), specificity = c(95, 5))),
          "`sensitivity` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, sensitivity = c(45, 5), specificity = "good")),
@@ -149,4 +149,31 @@ test_that("plot, autoplot, print and summary describe each study", {
   expect_output(print(post), "8 of 100 positive")
   skip_if_not_installed("ggplot2")
   expect_s3_class(ggplot2::autoplot(post, study = 1), "ggplot")
+})
+
+test_that("a set search that finds no set gives an NA set with a warning, never an error", {
+  # Concentrated posteriors that the set search has failed on: whatever the search answers,
+  # R must not index an empty set. A set found has the asked content; none found is said.
+  cases <- list(
+    quote(prevalence_posterior(5000, 10000)),
+    quote(prevalence_posterior(0, 10, prior = c(5000, 10000))),
+    quote(prevalence_posterior(c(3, 5000), c(10, 10000)))
+  )
+  for (case in cases) {
+    label <- deparse1(case)
+    got <- with_warnings(eval(case))
+    post <- got$value
+    warnings <- got$warnings
+    found <- !is.na(post$content)
+    expect_equal(post$content[found], rep(0.95, sum(found)), tolerance = 1e-9, label = label)
+    expect_true(all(is.finite(post$mean)), label = label)
+    if (!all(found)) {
+      expect_true(any(grepl("no highest-density set found", warnings)), label = label)
+      expect_output(print(post), "no highest-density set found")
+      grDevices::pdf(NULL)
+      plot(post, study = which(!found)[1L])
+      grDevices::dev.off()
+      expect_true(all(is.finite(summary(post)$median)), label = label)
+    }
+  }
 })

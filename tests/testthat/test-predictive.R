@@ -101,3 +101,34 @@ test_that("printing and plotting work for small and large n", {
 test_that("the bound on n is the one the predictive library states", {
   expect_identical(max_sample_size(), 5000L)
 })
+
+test_that("a perfect test's predictive is the beta-binomial, also where log-gamma cancels", {
+  # References: the beta-binomial written out with choose() and beta() at moderate shapes,
+  # and at Beta(s, s) with s = 1e12 the binomial of p = 1/2, from which the beta-binomial
+  # differs by about n^2 / (2 s) = 5e-11 relative. A sum of log-gamma values of size 1e13
+  # loses about 1e-3 there.
+  exact <- function(n, a, b) {
+    t <- 0:n
+    choose(n, t) * beta(a + t, b + n - t) / beta(a, b)
+  }
+  cases <- list(
+    list(10, c(2, 8), exact(10, 2, 8), 1e-13),
+    list(30, c(0.5, 0.5), exact(30, 0.5, 0.5), 1e-13),
+    list(0, c(3, 4), 1, 0),
+    list(10, c(1e12, 1e12), stats::dbinom(0:10, 10, 0.5), 1e-9)
+  )
+  for (case in cases) {
+    got <- positives_predictive(case[[1]], case[[2]])
+    label <- sprintf("n %d, Beta(%g, %g)", case[[1]], case[[2]][1], case[[2]][2])
+    expect_identical(got$positives, 0:case[[1]], label = label)
+    expect_lte(max(abs(got$probability / case[[3]] - 1)), case[[4]], label = label)
+  }
+  # The planner's predictive is the package's, for both kinds of test.
+  ns <- asNamespace("betaplan")
+  expect_identical(ns$planner_predictive(20, c(2, 8), NULL, NULL)$probability,
+                   positives_predictive(20, c(2, 8))$probability)
+  # A perfect test takes n beyond the imperfect test's limit; half a test is an error.
+  expect_length(positives_predictive(20000, c(2, 8))$probability, 20001L)
+  expect_error_before_native(positives_predictive(10, c(2, 8), sensitivity = c(9, 1)),
+                             "give both `sensitivity` and `specificity`")
+})

@@ -227,17 +227,69 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
 })
 
 test_that("native work stops between blocks of outcomes when R asks it to", {
-  # A time limit is seen by the same check as a user interrupt. Without the checks between
-  # blocks the call would run to its end and fail only afterwards, with R's own message.
+  # A time limit is seen by the same check as a user interrupt, and reaches the user as R's
+  # own error. Without the checks between blocks the call would run to its end first.
   stopped <- function(expr) {
     setTimeLimit(elapsed = 0.2, transient = TRUE)
     on.exit(setTimeLimit())
-    tryCatch(expr, error = function(e) conditionMessage(e))
+    tryCatch({
+      expr
+      "finished"
+    }, error = function(e) conditionMessage(e))
   }
-  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "interrupted")
+  expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "time limit")
   skip_if_not(imperfect_test_available(), "imperfect test not built")
   expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
-               "interrupted")
+               "time limit")
   # The package works normally afterwards.
+  expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
+})
+
+test_that("a bad row of a scenario table gives an NA row and one warning naming row and column", {
+  good <- sample_size(c(2, 8), width = 0.2)$n
+  cases <- list(
+    list(data.frame(prevalence_shape1 = c(2, -1, 2), prevalence_shape2 = 8, width = 0.2),
+         2L, "row 2, columns `prevalence_shape1`, `prevalence_shape2`: must be the two shapes"),
+    list(data.frame(prevalence_shape1 = 2, prevalence_shape2 = 8, width = c(0.2, 1.5, 0.2)),
+         2L, "row 2, column `width`: must be a number strictly between 0 and 1"),
+    list(data.frame(prevalence_shape1 = 2, prevalence_shape2 = 8, width = 0.2,
+                    criterion = c("alc", "alc", "wide")),
+         3L, "row 3, column `criterion`: must be one of"),
+    list(data.frame(prevalence_shape1 = 2, prevalence_shape2 = 8, width = 0.2,
+                    sensitivity_shape1 = c(NA, 9, NA), sensitivity_shape2 = c(NA, 1, NA)),
+         2L, "row 2, columns `sensitivity_shape1`, `sensitivity_shape2`: give both"),
+    list(data.frame(prevalence_shape1 = 2, prevalence_shape2 = 8, width = 0.2,
+                    max_n = c(1e9, 1e4, -3)),
+         c(1L, 3L), "row 1, column `max_n`: must be at most .*; row 3, column `max_n`")
+  )
+  for (case in cases) {
+    got <- with_warnings(sample_size_scenarios(case[[1]], criterion = "alc"))
+    out <- got$value
+    warnings <- got$warnings
+    label <- paste(case[[3]])
+    expect_identical(which(is.na(out$n)), case[[2]], label = label)
+    expect_true(all(out$n[-case[[2]]] == good), label = label)
+    expect_length(warnings, 1L)
+    expect_match(warnings, paste0("^NAs in rows? .*", case[[3]]), label = label)
+  }
+})
+
+test_that("a user interrupt of the planning functions is R's interrupt, not an error", {
+  # The interrupt probe fires at the check before the given outcome. An interrupt that came
+  # back as an error would let `try()` in a loop carry on with the next call.
+  cases <- list(
+    list(quote(sample_size_criteria(2000, c(2, 8))), 512),
+    list(quote(for (i in 1:3) try(sample_size_criteria(2000, c(2, 8)), silent = TRUE)), 256),
+    list(quote(sample_size(c(2, 8), width = 0.01)), 0),
+    list(quote(try(sample_size(c(2, 8), width = 0.01), silent = TRUE)), 0)
+  )
+  if (imperfect_test_available()) {
+    cases <- c(cases, list(
+      list(quote(sample_size_criteria(200, c(2, 8), c(90, 10), c(95, 5))), 16),
+      list(quote(for (i in 1:3) try(sample_size(c(2, 8), c(90, 10), c(95, 5), max_n = 300),
+                                    silent = TRUE)), 8)
+    ))
+  }
+  expect_interrupted_at(cases)
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
 })

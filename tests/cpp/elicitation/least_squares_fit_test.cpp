@@ -3,6 +3,7 @@
 #include "elicitation/least_squares_fit.h"
 
 #include "elicitation/limits.h"
+#include "host/rmath_host.h"
 #include "quantilefit/quantile_fit.h"
 #include "quantilefit/shape_search.h"
 #include "../quantilefit/reference_rows.h"
@@ -80,6 +81,30 @@ TEST(LeastSquaresFit, TwoStatementsGiveTheExactTwoQuantileSolution) {
         betaplan::fitShapesFromQuantiles({r.x1, r.p1}, {r.x2, r.p2});
     EXPECT_TRUE(betaplan::shapesHonour(f.shapes, {r.x1, r.p1})) << r.name;
     EXPECT_NEAR(f.shapes.alpha, solver.shapes.alpha, 2e-3 * solver.shapes.alpha) << r.name;
+  }
+}
+
+TEST(LeastSquaresFit, ConsistentStatementsNearProbabilityOneAreFittedNotLeftUnconverged) {
+  // Quantiles of Beta(2, 5) with probabilities F(x) rounded to doubles, two of them above
+  // 0.99998: the statements are consistent, so (2, 5) is the answer to the rounding of p.
+  // There F's slope in the log shapes is about 1e-5, the residuals are rounding noise, and
+  // the iteration used to wander on that noise to its step cap and report `notConverged`.
+  const std::vector<std::vector<double>> quantiles = {
+      {0.92291754730977118, 0.93178895545192111, 0.077148271771147847},
+      {0.95, 0.97, 0.2},
+      {0.9, 0.5, 0.99},
+  };
+  for (const auto& x : quantiles) {
+    std::vector<double> p;
+    for (double v : x) {
+      p.push_back(betaplan::host::pbeta(v, 2.0, 5.0, 1, 0));
+    }
+    std::vector<double> achieved;
+    const LeastSquaresFit f = fit(statementsOf(x, p), &achieved);
+    ASSERT_EQ(f.status, ElicitationStatus::fitted) << x[0];
+    EXPECT_NEAR(f.shapes.alpha, 2.0, 1e-11 * 2.0) << x[0];
+    EXPECT_NEAR(f.shapes.beta, 5.0, 1e-11 * 5.0) << x[0];
+    EXPECT_LT(f.steps, betaplan::elicitation::kMaxLeastSquaresSteps) << x[0];
   }
 }
 
