@@ -53,8 +53,14 @@
 #' # A perfect test, prior Beta(2, 8): the criteria at a few sizes
 #' sample_size_criteria(c(50, 100, 200), prevalence = c(2, 8))
 sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity = NULL,
-                                 level = 0.95, width = 0.1, worst = 0.95) {
+                                 level = 0.95, width = 0.1, worst = 0.95, deff = NULL,
+                                 cluster_size = NULL, icc = NULL, validation = NULL,
+                                 validation_method = c("auto", "exact", "nodes")) {
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+  plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method)
+  if (planning_extended(plan)) {
+    return(criteria_extended(n, plan))
+  }
   limit <- planning_max_n(plan)
   if (!numeric_or_na(n)) {
     stop_arg("n", "a numeric vector of whole numbers")
@@ -87,7 +93,9 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
                 format(targets[["worst"]])))
     cat(describe_planning_priors(priors), "\n", sep = "")
   }
-  print(as.data.frame(unclass(x)[c("n", "alc", "acc", "woc")]), digits = digits, ...)
+  cat(describe_plan_extras(attributes(x)), sep = "")
+  columns <- intersect(c("n", "clusters", "alc", "acc", "woc"), names(x))
+  print(as.data.frame(unclass(x)[columns]), digits = digits, ...)
   invisible(x)
 }
 
@@ -143,9 +151,13 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #' plot(ss)
 sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
                         criterion = c("alc", "acc", "woc"), level = 0.95, width = 0.1,
-                        worst = 0.95, max_n = NULL) {
+                        worst = 0.95, max_n = NULL, deff = NULL, cluster_size = NULL,
+                        icc = NULL, validation = NULL,
+                        validation_method = c("auto", "exact", "nodes")) {
   criterion <- check_choice(criterion, c("alc", "acc", "woc"), "criterion")
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+  plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method,
+                          criterion)
   limit <- planning_max_n(plan)
   if (is.null(max_n)) {
     max_n <- if (plan$perfect) 10000 else min(2000, limit)
@@ -157,6 +169,9 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
   if (max_n > limit) {
     stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
   }
+  if (planning_extended(plan)) {
+    return(sample_size_extended(plan, criterion, as.double(max_n)))
+  }
   search_sample_size(plan, criterion, as.double(max_n))
 }
 
@@ -164,6 +179,10 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
 
 # The value of one criterion at n, and whether it meets its target.
 criterion_value <- function(plan, criterion, n) {
+  if (!is.null(plan$validation)) {
+    return(validation_criteria(n, plan$priors, plan$targets, plan$validation,
+                               plan$averaging)[[1L, criterion]])
+  }
   want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
   values <- native_criteria(n, plan, want)
   switch(criterion, alc = values[[1L]], acc = values[[2L]], woc = values[[3L]])

@@ -13,16 +13,24 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
   t <- x$targets
   cat(sprintf("level %s, width %s%s\n", format(t[["level"]]), format(t[["width"]]),
               if (x$criterion == "woc") paste0(", worst ", format(t[["worst"]])) else ""))
+  cat(describe_plan_extras(x), sep = "")
+  searched <- x$effective_n %||% x$n
+  size <- if (is.null(x$design) || x$design$deff == 1) "n" else "effective n"
   if (x$met) {
-    before <- x$curve$value[x$curve$n == x$n - 1]
+    before <- x$curve$value[x$curve$n == searched - 1]
     if (length(before) == 1L) {
       # Enough digits to show the two values on either side of the target.
       shown <- signif(c(x$value, before, x$target), max(digits, 6L))
-      cat(sprintf("n = %d: %s = %s (n = %d gives %s)\n", as.integer(x$n), name,
-                  format(shown[[1L]]), as.integer(x$n - 1), format(shown[[2L]])))
+      cat(sprintf("%s = %d: %s = %s (%s = %d gives %s)\n", size, as.integer(searched), name,
+                  format(shown[[1L]]), size, as.integer(searched - 1), format(shown[[2L]])))
     } else {
-      cat(sprintf("n = %d: %s = %s (the prior alone meets the target)\n", as.integer(x$n),
-                  name, format(x$value, digits = digits)))
+      cat(sprintf("%s = %d: %s = %s (the prior alone meets the target)\n", size,
+                  as.integer(searched), name, format(x$value, digits = digits)))
+    }
+    if (size != "n") {
+      cat(sprintf("total n = %d%s\n", as.integer(x$n),
+                  if (is.null(x$clusters)) "" else sprintf(", %d clusters of %s", as.integer(x$clusters),
+                                                           format(x$design$cluster_size))))
     }
   } else {
     at <- x$curve$n[which(x$curve$value == x$value)[1L]]
@@ -138,7 +146,9 @@ autoplot.betaplan_sample_size <- function(object, ...) {
 #'                          width = c(0.1, 0.2))
 #' sample_size_scenarios(scenarios, criterion = "alc")
 sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"), level = 0.95,
-                                  width = 0.1, worst = 0.95, max_n = NULL) {
+                                  width = 0.1, worst = 0.95, max_n = NULL, deff = NULL,
+                                  cluster_size = NULL, icc = NULL) {
+  survey_design(deff, cluster_size, icc)
   if (!is.data.frame(scenarios)) {
     stop_arg("scenarios", "a data frame with one row per scenario")
   }
@@ -160,8 +170,11 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
       sensitivity = test_prior("sensitivity", i), specificity = test_prior("specificity", i),
       criterion = as.character(column("criterion", i, criterion)),
       level = column("level", i, level), width = column("width", i, width),
-      worst = column("worst", i, worst), max_n = column("max_n", i, max_n))
-    c(n = result$n, value = result$value, met = result$met, limit = result$limit)
+      worst = column("worst", i, worst), max_n = column("max_n", i, max_n),
+      deff = column("deff", i, deff), cluster_size = column("cluster_size", i, cluster_size),
+      icc = column("icc", i, icc))
+    c(n = result$n, value = result$value, met = result$met, limit = result$limit,
+      clusters = result$clusters %||% NA_real_)
   }
   rows <- seq_len(nrow(scenarios))
   results <- if (requireNamespace("future.apply", quietly = TRUE)) {
@@ -169,10 +182,11 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
   } else {
     lapply(rows, one)
   }
-  values <- do.call(rbind, c(list(matrix(numeric(), 0L, 4L)), results))
+  values <- do.call(rbind, c(list(matrix(numeric(), 0L, 5L)), results))
   scenarios$n <- values[, 1L]
   scenarios$value <- values[, 2L]
   scenarios$met <- as.logical(values[, 3L])
   scenarios$limit <- values[, 4L]
+  if (!all(is.na(values[, 5L]))) scenarios$clusters <- values[, 5L]
   scenarios
 }

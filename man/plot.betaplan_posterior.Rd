@@ -31,7 +31,7 @@ Draws the posterior density of one study against the prior, with the highest-den
 shaded (every piece of it).
 }
 \examples{
-post <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+post <- prevalence_posterior(8, 100, prevalence = c(0.5, 4), sensitivity = c(45, 5),
                              specificity = c(90, 10))
 plot(post)
 }

@@ -12,7 +12,12 @@ sample_size(
   level = 0.95,
   width = 0.1,
   worst = 0.95,
-  max_n = NULL
+  max_n = NULL,
+  deff = NULL,
+  cluster_size = NULL,
+  icc = NULL,
+  validation = NULL,
+  validation_method = c("auto", "exact", "nodes")
 )
 }
 \arguments{

@@ -11,7 +11,12 @@ sample_size_criteria(
   specificity = NULL,
   level = 0.95,
   width = 0.1,
-  worst = 0.95
+  worst = 0.95,
+  deff = NULL,
+  cluster_size = NULL,
+  icc = NULL,
+  validation = NULL,
+  validation_method = c("auto", "exact", "nodes")
 )
 }
 \arguments{

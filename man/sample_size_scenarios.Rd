@@ -10,7 +10,10 @@ sample_size_scenarios(
   level = 0.95,
   width = 0.1,
   worst = 0.95,
-  max_n = NULL
+  max_n = NULL,
+  deff = NULL,
+  cluster_size = NULL,
+  icc = NULL
 )
 }
 \arguments{
