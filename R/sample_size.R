@@ -59,7 +59,9 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
   plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method)
   if (planning_extended(plan)) {
-    return(criteria_extended(n, plan))
+    out <- criteria_extended(n, plan)
+    attr(out, "origins") <- prior_origins(prevalence, sensitivity, specificity)
+    return(out)
   }
   limit <- planning_max_n(plan)
   if (!numeric_or_na(n)) {
@@ -80,7 +82,8 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   progress$done()
   out <- data.frame(n = n, alc = values[, 1L], acc = values[, 2L], woc = values[, 3L])
   structure(out, class = c("betaplan_criteria", "data.frame"), skipped = values[, 5L],
-            priors = plan$priors, targets = plan$targets)
+            priors = plan$priors, targets = plan$targets,
+            origins = prior_origins(prevalence, sensitivity, specificity))
 }
 
 #' @export
@@ -169,10 +172,13 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
   if (max_n > limit) {
     stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
   }
-  if (planning_extended(plan)) {
-    return(sample_size_extended(plan, criterion, as.double(max_n)))
+  result <- if (planning_extended(plan)) {
+    sample_size_extended(plan, criterion, as.double(max_n))
+  } else {
+    search_sample_size(plan, criterion, as.double(max_n))
   }
-  search_sample_size(plan, criterion, as.double(max_n))
+  result$origins <- prior_origins(prevalence, sensitivity, specificity)
+  result
 }
 
 # ---- the search --------------------------------------------------------------------------
