@@ -146,10 +146,15 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
     describe_report_targets(targets, criterion),
     describe_report_design(attr(x, "design"), NULL),
     if (unreachable) {
+      beyond <- sum(x$met %in% FALSE & if (criterion == "acc") x$limit < attr(x, "target") else
+                      x$limit > attr(x, "target"), na.rm = TRUE)
       sprintf(paste("With %d of the validation studies no survey of up to %d subjects",
-                    "reaches the target: the uncertainty left about the test's accuracy",
-                    "keeps the criterion above it however many subjects are surveyed."),
-              unreachable, as.integer(attr(x, "max_n")))
+                    "reaches the target%s."), unreachable, as.integer(attr(x, "max_n")),
+              if (beyond == 0L) "" else sprintf(paste(
+                "; for %d of them the criterion levels off %s the target as n grows (as",
+                "estimated from its curve): the uncertainty left about the test's accuracy",
+                "keeps it there however many subjects are surveyed"), beyond,
+                if (criterion == "acc") "below" else "above"))
     },
     choice,
     describe_report_classical(classical, FALSE))

@@ -63,7 +63,8 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
   grid <- expand.grid(diseased = as.double(diseased), healthy = as.double(healthy))
   one <- function(i) {
     # The priors were checked, and warned about, once above; not again in every cell.
-    old <- options(betaplan.shapes_as_given = TRUE)
+    # The grid shows one progress bar (when serial), not one per cell's search.
+    old <- options(betaplan.shapes_as_given = TRUE, cli.progress_show_after = Inf)
     on.exit(options(old), add = TRUE)
     tryCatch({
       result <- sample_size(plan$priors$prevalence, plan$priors$sensitivity,
@@ -83,7 +84,13 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
   results <- if (requireNamespace("future.apply", quietly = TRUE)) {
     future.apply::future_lapply(cells, one, future.seed = NULL, future.packages = "betaplan")
   } else {
-    lapply(cells, one)
+    progress <- planning_progress(length(cells), "Planning the validation grid")
+    on.exit(progress$done(), add = TRUE)
+    lapply(cells, function(i) {
+      value <- one(i)
+      progress$update()
+      value
+    })
   }
   values <- do.call(rbind, results)
   out <- grid
