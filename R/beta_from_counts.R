@@ -38,6 +38,7 @@ beta_from_counts <- function(successes, trials, prior = c(1, 1), expert = NULL) 
   prior <- prior_shapes(prior, "prior")
   warn_recycling(successes, trials)
   args <- recycle(as.double(successes), as.double(trials))
+  labels <- row_names(length(args[[1L]]), successes, trials)
   successes <- args[[1L]]
   trials <- args[[2L]]
   if (any(successes > trials, na.rm = TRUE)) {
@@ -53,10 +54,11 @@ beta_from_counts <- function(successes, trials, prior = c(1, 1), expert = NULL) 
   }
   n <- length(shape1)
   expert <- check_expert(expert, n)
+  if (is.null(expert) && is.character(labels)) expert <- labels
   empty <- replicate(n, numeric(), simplify = FALSE)
   fits <- new_priors(expert, "counts", shape1, shape2, rep(NA_real_, n), empty, empty, empty,
                      rep(NA_real_, n), ifelse(is.na(shape1), NA_character_, "counts"),
-                     row.names = row_names(n, successes, trials))
+                     row.names = labels)
   fits$successes <- successes
   fits$trials <- trials
   fits

@@ -46,18 +46,18 @@ check_planned_n <- function(n) {
 }
 
 # Criteria at the sizes `n` under a design effect d, from `whole`, a function that gives the
-# matrix of criteria (columns alc, acc, woc) at whole effective sizes: each row is the
+# matrix of criteria (columns alc, acc, woc, ...) at whole effective sizes: each row is the
 # linear interpolation between the whole effective sizes floor(n / d) and ceiling(n / d).
 criteria_with_design <- function(n, deff, whole) {
   effective <- n / deff
   lower <- floor(effective)
   upper <- ceiling(effective)
   sizes <- sort(unique(c(lower, upper)[!is.na(c(lower, upper))]))
-  out <- matrix(NA_real_, length(n), 3L, dimnames = list(NULL, c("alc", "acc", "woc")))
   if (length(sizes) == 0L) {
-    return(out)
+    sizes <- 0  # every n is NA: one evaluation gives the columns
   }
   at <- whole(sizes)
+  out <- matrix(NA_real_, length(n), ncol(at), dimnames = list(NULL, colnames(at)))
   for (i in which(!is.na(n))) {
     lo <- at[match(lower[[i]], sizes), ]
     hi <- at[match(upper[[i]], sizes), ]

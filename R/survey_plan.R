@@ -51,7 +51,7 @@ criteria_extended <- function(n, plan) {
   details <- NULL
   keep <- function(sizes) {
     at <- whole(sizes)
-    details <<- attributes(at)[c("method", "pairs", "skipped", "woc_bounds")]
+    details <<- attributes(at)[c("method", "pairs", "skipped")]
     at
   }
   values <- criteria_with_design(n, plan$design$deff, keep)
@@ -64,6 +64,9 @@ criteria_extended <- function(n, plan) {
             skipped = rep(details$skipped %||% NA_real_, length(n)),
             priors = plan$priors, targets = plan$targets, design = plan$design,
             validation = plan$validation, validation_method = details$method,
+            woc_bounds = if (!is.null(plan$validation)) {
+              values[, c("woc_lower", "woc_upper"), drop = FALSE]
+            },
             effective_n = n / plan$design$deff)
 }
 

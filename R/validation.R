@@ -117,9 +117,10 @@ validation_pairs <- function(validation, priors, method, nodes, worst) {
 # Criteria (columns alc, acc, woc) at the whole sizes `sizes`, averaged over the outcomes of
 # the validation study. WOC over the survey and the validation outcomes together needs the
 # distribution of the lengths of each outcome, which the criteria do not carry: it is exact
-# only for worst = 1 with the exact sum (the longest set of all outcomes), NA otherwise, with
-# the bounds min and max over the pairs of the per-pair WOC (valid bounds of the combined
-# quantile when the pairs are the exact sum) kept as attribute `woc_bounds`.
+# only for worst = 1 with the exact sum (the longest set of all outcomes), NA otherwise. With
+# the exact sum, the smallest and the largest per-pair WOC bound the combined quantile
+# (columns woc_lower, woc_upper): below the smallest, every pair's share of outcomes within
+# the length is below `worst`, and at the largest every pair's share reaches it.
 validation_criteria <- function(sizes, priors, targets, validation, method = "auto",
                                 nodes = 4L) {
   pairs <- validation_pairs(validation, priors, method, nodes, targets[["worst"]])
@@ -144,16 +145,14 @@ validation_criteria <- function(sizes, priors, targets, validation, method = "au
     woc[, k] <- at$woc
   }
   total <- sum(pairs$weight)
-  exact_woc <- pairs$method == "exact" && targets[["worst"]] == 1
+  exact <- pairs$method == "exact"
+  none <- rep(NA_real_, length(sizes))
   out <- cbind(alc = alc / total, acc = acc / total,
-               woc = if (exact_woc) apply(woc, 1L, max) else rep(NA_real_, length(sizes)))
-  bounds <- if (pairs$method == "exact") {
-    cbind(lower = apply(woc, 1L, min), upper = apply(woc, 1L, max))
-  } else {
-    cbind(lower = rep(NA_real_, length(sizes)), upper = rep(NA_real_, length(sizes)))
-  }
+               woc = if (exact && targets[["worst"]] == 1) apply(woc, 1L, max) else none,
+               woc_lower = if (exact) apply(woc, 1L, min) else none,
+               woc_upper = if (exact) apply(woc, 1L, max) else none)
   structure(out, method = pairs$method, pairs = length(pairs$weight),
-            skipped = pairs$skipped, woc_bounds = bounds)
+            skipped = pairs$skipped)
 }
 
 describe_validation <- function(validation) {
