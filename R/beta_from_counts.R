@@ -46,7 +46,7 @@ beta_from_counts <- function(successes, trials, prior = c(1, 1), expert = NULL) 
   }
   shape1 <- prior[[1L]] + successes
   shape2 <- prior[[2L]] + (trials - successes)
-  method <- sprintf("the counts %s of %s (prior %s)", format(successes), format(trials),
+  method <- sprintf("the counts %s of %s from %s", format(successes), format(trials),
                     beta_label(prior[[1L]], prior[[2L]]))
   if (length(shape1) == 1L && is.null(expert)) {
     return(new_prior(shape1, shape2, numeric(), numeric(), method = method, kind = "counts",
