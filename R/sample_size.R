@@ -42,11 +42,41 @@
 #' @param level Content of the highest-density set, and the target of ACC: a number strictly
 #'   between 0 and 1.
 #' @param width Target length of ALC and WOC, and the length of the interval of ACC: a
-#'   number strictly between 0 and 1.
+#'   number strictly between 0 and 1. It is the total width of the set, twice the margin of
+#'   error: a margin of plus or minus 0.05 is `width = 0.1`.
 #' @param worst Probability of the worst-outcome criterion: a number in (0, 1].
+#' @param deff The design effect of the survey, a number >= 1 (`NULL`, the default, for a
+#'   simple random sample); or give `cluster_size` (the subjects tested per cluster, a whole
+#'   number >= 1) with `icc` (the intra-cluster correlation, in \[0, 1\]) for
+#'   deff = 1 + (`cluster_size` - 1) `icc`. By Kish's standard approximation, a survey of n
+#'   subjects with design effect d carries the information of a simple random sample of
+#'   n / d, its effective size: the criteria at n are those at n / d, linear between the two
+#'   neighbouring whole effective sizes. The approximation treats the design's loss of
+#'   information as a loss of subjects; it does not model the clusters themselves.
+#' @param cluster_size,icc See `deff`.
+#' @param validation The sizes `c(diseased = m1, healthy = m0)` of a validation study still
+#'   to be run (whole numbers >= 0), or `NULL`. The criteria are then averaged over its
+#'   outcomes: X1 of the m1 diseased test positive and X0 of the m0 healthy test negative,
+#'   X1 ~ BetaBinomial(m1, c, d) and X0 ~ BetaBinomial(m0, e, f) under the priors
+#'   Se ~ Beta(c, d) and Sp ~ Beta(e, f), independent of the survey; after the study the
+#'   survey is analysed with Se ~ Beta(c + X1, d + m1 - X1) and Sp ~ Beta(e + X0,
+#'   f + m0 - X0). ALC and ACC are averaged over (X1, X0, T). The WOC over all three needs the
+#'   lengths of every outcome, which the survey's criteria do not carry: it is given for
+#'   `worst = 1` with the exact sum (the longest set of all outcomes), `NA` otherwise, with
+#'   the bounds of attribute `woc_bounds` (exact sum only).
+#' @param validation_method How the average over the validation outcomes is taken:
+#'   `"exact"`, the sum over every pair (X1, X0), leaving out the least likely outcomes of
+#'   at most 1e-10 of each margin's probability; `"nodes"`, a Gauss rule of 4 nodes per
+#'   margin for the beta-binomial distribution of X1 and of X0 (16 evaluations of the
+#'   survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
+#'   X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; `"auto"`
+#'   (the default) takes the exact sum when it has at most 25 pairs.
 #' @return A data frame of class `betaplan_criteria`, one row per `n`, with columns `n`,
-#'   `alc`, `acc` and `woc`; attribute `skipped` holds the predictive mass left out for each
-#'   row.
+#'   (`clusters`, with a cluster size), `alc`, `acc` and `woc`; attribute `skipped` holds
+#'   the predictive mass left out for each row (with a validation study, the validation
+#'   outcomes' mass left out), and `design`, `validation` and `validation_method` what was
+#'   used. With a design effect or a validation study `n` may be `Inf` when the criteria
+#'   function has a large-n limit.
 #' @seealso [sample_size()] for the smallest `n` that meets a criterion.
 #' @export
 #' @examples
@@ -137,14 +167,20 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #' @param criterion `"alc"`, `"acc"` or `"woc"`.
 #' @param max_n Largest `n` to consider: a positive whole number up to the method's limit
 #'   (100000 for a perfect test). `NULL` (the default) means 10000 for a perfect test and
-#'   2000 for an imperfect one.
+#'   2000 for an imperfect one. With a design effect it bounds the total `n`; the search
+#'   runs on the effective size up to `max_n / deff`.
 #' @return An object of class `betaplan_sample_size`: a list with `n` (the smallest `n`
 #'   found that meets the target, `NA` if none up to `max_n`), `value` (the criterion at
 #'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the estimated
 #'   limit of the criterion for large `n`, `NA` when the target is met), `curve` (a data
 #'   frame of the evaluated `n`, `value` and `met`), `max_n`, `priors` and `targets`. It has
-#'   `print`, `plot` and `autoplot` methods; the plots draw the curve with the target and the
-#'   chosen `n` marked.
+#'   `print`, `plot`, `autoplot`, `summary`, `as.data.frame` and [report()] methods; the
+#'   plots draw the curve with the target and the chosen `n` marked. With a design effect
+#'   `n` is the smallest total whose interpolated criterion meets the target,
+#'   `effective_n` the effective size the search found, `curve$n` the effective sizes
+#'   evaluated and `curve$total` their totals; with a cluster size `clusters` is
+#'   `ceiling(n / cluster_size)`, the clusters to sample. `design` and `validation` hold
+#'   what was used.
 #' @seealso [sample_size_scenarios()] for many scenarios at once.
 #' @export
 #' @examples

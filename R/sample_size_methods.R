@@ -137,9 +137,10 @@ autoplot.betaplan_sample_size <- function(object, ...) {
 #'   `sensitivity_shape2`, `specificity_shape1` and `specificity_shape2` (all `NA`, or
 #'   absent, for a perfect test). Optional columns `criterion`, `level`, `width`, `worst` and
 #'   `max_n` override the arguments of the same names row by row.
+#'   Columns `deff`, `cluster_size` and `icc` likewise override the design arguments.
 #' @inheritParams sample_size
 #' @return The scenario table with the columns `n`, `value`, `met` and `limit` of each
-#'   search added.
+#'   search added (and `clusters`, when a cluster size is given).
 #' @export
 #' @examples
 #' scenarios <- expand.grid(prevalence_shape1 = 2, prevalence_shape2 = c(8, 18),

@@ -39,7 +39,8 @@ the lengths over the validation outcomes, which the criteria do not carry).}
 between 0 and 1.}
 
 \item{width}{Target length of ALC and WOC, and the length of the interval of ACC: a
-number strictly between 0 and 1.}
+number strictly between 0 and 1. It is the total width of the set, twice the margin of
+error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
 
@@ -49,6 +50,17 @@ entries cost 0; the default counts subjects of all three kinds alike.}
 
 \item{max_n}{Largest survey size to consider (see \code{\link[=sample_size]{sample_size()}}); cells that need more
 are unreachable (\code{met} is \code{FALSE}, \code{n} is \code{NA}).}
+
+\item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
+simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole
+number >= 1) with \code{icc} (the intra-cluster correlation, in [0, 1]) for
+deff = 1 + (\code{cluster_size} - 1) \code{icc}. By Kish's standard approximation, a survey of n
+subjects with design effect d carries the information of a simple random sample of
+n / d, its effective size: the criteria at n are those at n / d, linear between the two
+neighbouring whole effective sizes. The approximation treats the design's loss of
+information as a loss of subjects; it does not model the clusters themselves.}
+
+\item{cluster_size, icc}{See \code{deff}.}
 }
 \value{
 A data frame of class \code{betaplan_validation_plan}, one row per cell, with columns
