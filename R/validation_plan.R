@@ -259,8 +259,9 @@ plot.betaplan_validation_plan <- function(x, ...) {
   graphics::title(main = args$main, xlab = args$xlab, ylab = args$ylab)
   i <- match(x$diseased, d)
   j <- match(x$healthy, h)
-  graphics::text(i, j, ifelse(is.na(x$n), ifelse(is.na(x$met), "failed", "unreachable"),
-                              format(x$n)), cex = 0.8)
+  graphics::text(i, j, plan_cell_labels(x), cex = 0.8, col = plan_label_colours(x$n))
+  graphics::mtext(sprintf("grey: unreachable with n up to %d; outlined: the cheapest design",
+                          as.integer(attr(x, "max_n"))), side = 3, line = 0.25, cex = 0.8)
   best <- which(x$cheapest)
   if (length(best)) {
     graphics::rect(i[best] - 0.5, j[best] - 0.5, i[best] + 0.5, j[best] + 0.5, lwd = 3,
@@ -280,17 +281,32 @@ autoplot.betaplan_validation_plan <- function(object, ...) {
   cells <- as.data.frame(object)
   cells$diseased <- factor(cells$diseased, levels = sort(unique(cells$diseased)))
   cells$healthy <- factor(cells$healthy, levels = sort(unique(cells$healthy)))
-  cells$label <- ifelse(is.na(cells$n), ifelse(is.na(cells$met), "failed", "unreachable"),
-                        format(cells$n))
+  cells$label <- plan_cell_labels(object)
+  cells$ink <- plan_label_colours(object$n)
   ggplot2::ggplot(cells, ggplot2::aes(x = .data$diseased, y = .data$healthy)) +
     ggplot2::geom_tile(ggplot2::aes(fill = .data$n), colour = "white") +
     ggplot2::geom_tile(data = cells[cells$cheapest, , drop = FALSE], fill = NA,
                        colour = "firebrick", linewidth = 1.2) +
-    ggplot2::geom_text(ggplot2::aes(label = .data$label), size = 3) +
+    ggplot2::geom_text(ggplot2::aes(label = .data$label, colour = .data$ink), size = 3) +
+    ggplot2::scale_colour_identity() +
     ggplot2::scale_fill_distiller(palette = "YlGnBu", direction = 1, na.value = "grey85") +
     ggplot2::labs(x = "diseased subjects validated", y = "healthy subjects validated",
                   fill = "survey n",
+                  subtitle = sprintf("grey: unreachable with n up to %d; outlined: the cheapest design",
+                                     as.integer(attr(object, "max_n"))),
                   title = sprintf("Survey n for %s %s %s", toupper(attr(object, "criterion")),
                                   if (attr(object, "criterion") == "acc") ">=" else "<=",
                                   format(attr(object, "target"))))
+}
+
+# The label of each cell: its n, or why it has none.
+plan_cell_labels <- function(x) {
+  ifelse(is.na(x$n), ifelse(is.na(x$met), "failed", "unreachable"), format(x$n))
+}
+
+# White ink on the dark tiles of the larger n, black elsewhere.
+plan_label_colours <- function(n) {
+  span <- range(n, na.rm = TRUE)
+  share <- if (all(is.na(n)) || diff(span) == 0) rep(0, length(n)) else (n - span[1L]) / diff(span)
+  ifelse(!is.na(share) & share > 0.6, "white", "black")
 }
