@@ -52,8 +52,7 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
                met = r$met, stringsAsFactors = FALSE)
   }))
   if (all(is.na(table$clusters))) table$clusters <- NULL
-  classical <- classical_sample_size(x$priors, x$targets, x$design)
-  table <- rbind_classical(table, classical)
+  table <- rbind_classical(table, classical_sample_size(x$priors, x$targets, x$design))
   sizes <- vapply(results, function(r) {
     if (r$met) {
       sprintf("%s needs n = %d%s", toupper(r$criterion), as.integer(r$n),
@@ -65,29 +64,21 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
                                                   format(signif(r$limit, 3))))
     }
   }, "")
-  limit <- large_n_limit(x$priors, x$targets, x$validation)
-  paragraph <- paste(
-    describe_report_priors(x$priors, x$origins),
-    describe_report_targets(x$targets, names(results)),
-    describe_report_design(x$design, x$validation),
-    paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), "."),
-    describe_report_classical(classical, x$perfect),
-    describe_report_limit(limit, x$perfect))
-  new_report(paragraph, table, format, classical, limit)
+  report_sizes(x$priors, x$origins, x$targets, names(results), x$design, x$validation,
+               paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), "."),
+               table, format)
 }
 
 #' @rdname report
 #' @export
 report.betaplan_criteria <- function(x, format = c("text", "markdown"), ...) {
   format <- check_choice(format, c("text", "markdown"), "format")
-  targets <- attr(x, "targets")
-  priors <- attr(x, "priors")
-  design <- attr(x, "design")
-  validation <- attr(x, "validation")
+  plan <- attributes(x)
   table <- as.data.frame(unclass(x)[intersect(c("n", "clusters", "alc", "acc", "woc"),
                                               names(x))])
-  meets <- list(alc = x$alc <= targets[["width"]], acc = x$acc >= targets[["level"]],
-                woc = x$woc <= targets[["width"]])
+  width <- plan$targets[["width"]]
+  meets <- list(alc = x$alc <= width, acc = x$acc >= plan$targets[["level"]],
+                woc = x$woc <= width)
   sizes <- vapply(names(meets), function(k) {
     ok <- which(meets[[k]] %in% TRUE)
     if (all(is.na(x[[k]]))) {
@@ -99,16 +90,8 @@ report.betaplan_criteria <- function(x, format = c("text", "markdown"), ...) {
       sprintf("%s is met at none of the tabulated sizes", toupper(k))
     }
   }, "")
-  classical <- classical_sample_size(priors, targets, design)
-  limit <- large_n_limit(priors, targets, validation)
-  paragraph <- paste(
-    describe_report_priors(priors, attr(x, "origins")),
-    describe_report_targets(targets, c("alc", "acc", "woc")),
-    describe_report_design(design, validation),
-    paste0(paste(sizes, collapse = "; "), "."),
-    describe_report_classical(classical, is.null(priors$sensitivity)),
-    describe_report_limit(limit, is.null(priors$sensitivity)))
-  new_report(paragraph, table, format, classical, limit)
+  report_sizes(plan$priors, plan$origins, plan$targets, c("alc", "acc", "woc"), plan$design,
+               plan[["validation"]], paste0(paste(sizes, collapse = "; "), "."), table, format)
 }
 
 #' @rdname report
@@ -162,6 +145,23 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
 }
 
 # ---- the parts of a report -----------------------------------------------------------------
+
+# The report of sizes found for a plan: priors, targets, design, the sentence on the sizes,
+# the classical size and the large-n limit.
+report_sizes <- function(priors, origins, targets, criteria, design, validation, sizes, table,
+                         format) {
+  perfect <- is.null(priors$sensitivity)
+  classical <- classical_sample_size(priors, targets, design)
+  limit <- large_n_limit(priors, targets, validation)
+  paragraph <- paste(
+    describe_report_priors(priors, origins),
+    describe_report_targets(targets, criteria),
+    describe_report_design(design, validation),
+    sizes,
+    describe_report_classical(classical, perfect),
+    describe_report_limit(limit, perfect))
+  new_report(paragraph, table, format, classical, limit)
+}
 
 rerun_sample_size <- function(x, criterion) {
   design <- x$design

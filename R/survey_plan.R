@@ -104,6 +104,8 @@ sample_size_extended <- function(plan, criterion, max_n) {
 # The lines print methods add for a design effect and a planned validation study, from a
 # result (or its attributes) with `design` and `validation`.
 describe_plan_extras <- function(x) {
-  c(if (!is.null(x$design) && x$design$deff != 1) paste0(describe_design(x$design), "\n"),
-    if (!is.null(x$validation)) paste0(describe_validation(x$validation), "\n"))
+  design <- x[["design"]]
+  validation <- x[["validation"]]
+  c(if (!is.null(design) && design$deff != 1) paste0(describe_design(design), "\n"),
+    if (!is.null(validation)) paste0(describe_validation(validation), "\n"))
 }
