@@ -197,21 +197,11 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
   plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method,
                           criterion)
-  limit <- planning_max_n(plan)
-  if (is.null(max_n)) {
-    max_n <- if (plan$perfect) 10000 else min(2000, limit)
-  }
-  if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || !is.finite(max_n) ||
-      max_n < 1 || max_n != round(max_n)) {
-    stop_arg("max_n", "a single positive whole number")
-  }
-  if (max_n > limit) {
-    stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
-  }
+  max_n <- planning_search_max_n(max_n, plan)
   result <- if (planning_extended(plan)) {
-    sample_size_extended(plan, criterion, as.double(max_n))
+    sample_size_extended(plan, criterion, max_n)
   } else {
-    search_sample_size(plan, criterion, as.double(max_n))
+    search_sample_size(plan, criterion, max_n)
   }
   result$origins <- prior_origins(prevalence, sensitivity, specificity)
   result
@@ -389,6 +379,22 @@ planning_setup <- function(prevalence, sensitivity, specificity, level, width, w
   list(priors = priors, perfect = perfect, shapes = shapes,
        targets = c(level = as.double(level), width = as.double(width),
                    worst = as.double(worst)))
+}
+
+# The largest n of a search: `max_n` checked, or its default.
+planning_search_max_n <- function(max_n, plan) {
+  limit <- planning_max_n(plan)
+  if (is.null(max_n)) {
+    max_n <- if (plan$perfect) 10000 else min(2000, limit)
+  }
+  if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || !is.finite(max_n) ||
+      max_n < 1 || max_n != round(max_n)) {
+    stop_arg("max_n", "a single positive whole number")
+  }
+  if (max_n > limit) {
+    stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
+  }
+  as.double(max_n)
 }
 
 planning_max_n <- function(plan) {

@@ -57,9 +57,7 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
   plan <- planning_extend(plan, deff, cluster_size, icc, c(diseased = 0, healthy = 0),
                           "auto", criterion)
-  if (is.null(max_n)) {
-    max_n <- min(2000, planning_max_n(plan))
-  }
+  max_n <- planning_search_max_n(max_n, plan)
   grid <- expand.grid(diseased = as.double(diseased), healthy = as.double(healthy))
   one <- function(i) {
     # The priors were checked, and warned about, once above; not again in every cell.

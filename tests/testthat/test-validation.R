@@ -182,7 +182,9 @@ test_that("bad validation-plan arguments stop with a message naming them", {
     list(list(cost = c(1, 2, 3)), "`cost` must be costs"),
     list(list(cost = c(subject = 1, herd = 2)), "`cost` must be costs"),
     list(list(criterion = "woc"), "`criterion` must be one of"),
-    list(list(deff = 0.9), "`deff` must be")
+    list(list(deff = 0.9), "`deff` must be"),
+    list(list(max_n = -5), "`max_n` must be a single positive whole number"),
+    list(list(width = 2), "`width` must be")
   )
   for (case in cases) {
     args <- utils::modifyList(list(prevalence = val_prior, sensitivity = val_se,
