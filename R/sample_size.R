@@ -177,8 +177,8 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #'   `print`, `plot`, `autoplot`, `summary`, `as.data.frame` and [report()] methods; the
 #'   plots draw the curve with the target and the chosen `n` marked. With a design effect
 #'   `n` is the smallest total whose interpolated criterion meets the target,
-#'   `effective_n` the effective size the search found, `curve$n` the effective sizes
-#'   evaluated and `curve$total` their totals; with a cluster size `clusters` is
+#'   `effective_n` the effective size the search found, `curve$effective_n` the effective
+#'   sizes evaluated and `curve$n` their totals (effective size times design effect); with a cluster size `clusters` is
 #'   `ceiling(n / cluster_size)`, the clusters to sample. `design` and `validation` hold
 #'   what was used.
 #' @seealso [sample_size_scenarios()] for many scenarios at once.

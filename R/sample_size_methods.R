@@ -17,7 +17,7 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
   searched <- x$effective_n %||% x$n
   size <- if (is.null(x$design) || x$design$deff == 1) "n" else "effective n"
   if (x$met) {
-    before <- x$curve$value[x$curve$n == searched - 1]
+    before <- x$curve$value[(x$curve$effective_n %||% x$curve$n) == searched - 1]
     if (length(before) == 1L) {
       # Enough digits to show the two values on either side of the target.
       shown <- signif(c(x$value, before, x$target), max(digits, 6L))

@@ -92,7 +92,8 @@ sample_size_extended <- function(plan, criterion, max_n) {
     } else {
       result$n <- result$n * deff
     }
-    curve$total <- curve$n * deff
+    curve$effective_n <- curve$n
+    curve$n <- curve$n * deff
     result$curve <- curve
   }
   if (!is.null(plan$design$cluster_size)) {

@@ -82,8 +82,8 @@ frame of the evaluated \code{n}, \code{value} and \code{met}), \code{max_n}, \co
 \code{print}, \code{plot}, \code{autoplot}, \code{summary}, \code{as.data.frame} and \code{\link[=report]{report()}} methods; the
 plots draw the curve with the target and the chosen \code{n} marked. With a design effect
 \code{n} is the smallest total whose interpolated criterion meets the target,
-\code{effective_n} the effective size the search found, \code{curve$n} the effective sizes
-evaluated and \code{curve$total} their totals; with a cluster size \code{clusters} is
+\code{effective_n} the effective size the search found, \code{curve$effective_n} the effective
+sizes evaluated and \code{curve$n} their totals (effective size times design effect); with a cluster size \code{clusters} is
 \code{ceiling(n / cluster_size)}, the clusters to sample. \code{design} and \code{validation} hold
 what was used.
 }

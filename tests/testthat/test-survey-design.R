@@ -144,6 +144,9 @@ test_that("design effect 2 doubles the sample size within rounding", {
     expect_lte(cluster$n, 2 * srs$n, label = label)
     expect_gt(cluster$n, 2 * (srs$n - 1), label = label)
     expect_identical(cluster$clusters, ceiling(cluster$n / 6), label = label)
+    # The curve is drawn against the total, with the effective sizes the search evaluated.
+    expect_identical(cluster$curve$n, 2 * cluster$curve$effective_n, label = label)
+    expect_identical(cluster$curve$value, srs$curve$value, label = label)
     # The total found meets the target and one fewer does not, by the interpolated criteria.
     at <- sample_size_criteria(cluster$n - 0:1, c(2, 8), width = width, deff = 2)[[criterion]]
     if (criterion == "acc") {
