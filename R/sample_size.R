@@ -348,12 +348,16 @@ large_n_limit <- function(plan, want) {
   if (plan$perfect) {
     return(c(0, 1, 0, 0, 0, 0))
   }
-  values <- .Call(C_planning_limit, plan$shapes, unname(plan$targets), want)
+  values <- native_limit(plan, want)
   if (any(is.nan(values[c(want[[1L]], want[[2L]], want[[1L]])]))) {
     warning("the large-n limit could not be computed to its accuracy; NaN returned",
             call. = FALSE)
   }
   values
+}
+
+native_limit <- function(plan, want) {
+  .Call(C_planning_limit, plan$shapes, unname(plan$targets), want)
 }
 
 native_criteria <- function(n, plan, want) {

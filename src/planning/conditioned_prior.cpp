@@ -141,17 +141,17 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   const double gap = sensitivity_.mean() - falsePositive_.mean();
   if (gap > 0.0) {
     const double centre = std::clamp((pi - falsePositive_.mean()) / gap, 0.0, 1.0);
-    const double spread = std::hypot((1.0 - centre) * falsePositive_.sd(),
-                                     centre * sensitivity_.sd()) /
-                          gap;
+    const double spread =
+        std::hypot((1.0 - centre) * falsePositive_.sd(), centre * sensitivity_.sd()) / gap;
     addSpread(scan, centre, spread,
               {-12.0, -8.0, -5.0, -3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 5.0, 8.0, 12.0});
   }
   // h(pi | p) changes form where an end of its range of s does: at p = pi and p = 1 - pi.
   scan.push_back(pi);
   scan.push_back(1.0 - pi);
-  scan.erase(std::remove_if(scan.begin(), scan.end(), [](double x) { return !(x > 0.0 && x < 1.0); }),
-             scan.end());
+  scan.erase(
+      std::remove_if(scan.begin(), scan.end(), [](double x) { return !(x > 0.0 && x < 1.0); }),
+      scan.end());
   std::sort(scan.begin(), scan.end());
   scan.erase(std::unique(scan.begin(), scan.end()), scan.end());
   std::vector<double> logValue(scan.size());
@@ -203,9 +203,9 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
     const PieceMap& m = pieces_[static_cast<std::size_t>(q.piece)];
     return std::min(m.x(q.t0), m.x(q.t1));
   };
-  std::sort(panels_.begin(), panels_.end(), [&](const QuadraturePanel& x, const QuadraturePanel& y) {
-    return lowOf(x) < lowOf(y);
-  });
+  std::sort(
+      panels_.begin(), panels_.end(),
+      [&](const QuadraturePanel& x, const QuadraturePanel& y) { return lowOf(x) < lowOf(y); });
   double sum = 0.0;
   for (const QuadraturePanel& q : panels_) {
     const PieceMap& m = pieces_[static_cast<std::size_t>(q.piece)];
@@ -247,8 +247,8 @@ double ConditionedPrior::partialContent(std::size_t panel, double lo, double hi)
     return 0.0;
   }
   const auto integrand = [&](double p) { return scaledJoint(p); };
-  const QuadratureResult r = integrateAdaptive(integrand, {m}, 0.0,
-                                               kContentTolerance * total_, kMaxMassPanels);
+  const QuadratureResult r =
+      integrateAdaptive(integrand, {m}, 0.0, kContentTolerance * total_, kMaxMassPanels);
   return r.value;
 }
 
@@ -267,8 +267,8 @@ double ConditionedPrior::content(double lo, double hi) const {
   j = j > 0 ? j - 1 : 0;
   double sum = 0.0;
   if (i == j) {
-    sum = lo <= panelLow_[i] && hi >= panelHigh_[i] ? panels_[i].value[0]
-                                                     : partialContent(i, lo, hi);
+    sum =
+        lo <= panelLow_[i] && hi >= panelHigh_[i] ? panels_[i].value[0] : partialContent(i, lo, hi);
   } else {
     sum += lo <= panelLow_[i] ? panels_[i].value[0] : partialContent(i, lo, panelHigh_[i]);
     sum += before_[j] - before_[i + 1];

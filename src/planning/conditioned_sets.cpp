@@ -43,9 +43,10 @@ double signChange(const Phi& phi, double lo, double hi, double phiLo, double phi
     if (std::isfinite(phiLo) && std::isfinite(phiHi)) {
       x = lo + (hi - lo) * (phiLo / (phiLo - phiHi));
     } else if (!std::isfinite(phiLo)) {
-      x = lo == 0.0 ? hi / 16.0 : 0.5 * (lo + hi);
+      // Toward a spike at 0 (p^(a - 1), a < 1) the crossing can lie at 1e-250 or below.
+      x = lo == 0.0 ? hi * 0x1p-64 : 0.5 * (lo + hi);
     } else {
-      x = hi == 1.0 ? 1.0 - (1.0 - lo) / 16.0 : 0.5 * (lo + hi);
+      x = hi == 1.0 ? 1.0 - (1.0 - lo) * 0x1p-64 : 0.5 * (lo + hi);
     }
     if (!(x > lo && x < hi)) {
       x = 0.5 * (lo + hi);

@@ -49,7 +49,7 @@ struct QuadraturePanelOf {
   int piece;
   double t0, t1;
   std::array<double, K> value, error;
-  std::array<double, 15> x;                  // the nodes
+  std::array<double, 15> x;                 // the nodes
   std::array<std::array<double, K>, 15> y;  // the integrand there (without dx/dt)
 };
 using QuadraturePanel = QuadraturePanelOf<1>;
@@ -125,8 +125,7 @@ QuadraturePanelOf<K> kronrodPanel(const F& f, const PieceMap& map, int piece, do
 // next is the one of largest error relative to the first estimate of each component.
 template <int K, class F>
 QuadratureResultOf<K> integrateAdaptiveOf(const F& f, std::vector<PieceMap> pieces,
-                                          double relTolerance, double absTolerance,
-                                          int maxPanels) {
+                                          double relTolerance, double absTolerance, int maxPanels) {
   QuadratureResultOf<K> result;
   result.converged = false;
   result.pieces = std::move(pieces);

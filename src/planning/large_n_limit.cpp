@@ -21,8 +21,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kSubpanels = 32;
 constexpr int kMaxQuantileSteps = 200;
 constexpr int kMaxCrossingSteps = 60;
-// A density of pi below which a failed set search is not an error (see the integrand).
-constexpr double kNegligibleWeight = 1e-30;
+// A density of pi below which a failed set search is not an error (see the integrand): the
+// values at such pi, in [0, 1], can move the integrals by at most this much (the range of
+// pi has length 1). Met far in the tails, e.g. pi = 0.99 under a good test, m ~ 4e-16.
+constexpr double kNegligibleWeight = 1e-12;
 
 struct Moments {
   double first, second;
@@ -129,7 +131,7 @@ PositiveMoments positiveProbabilityMoments(const TestPriors& priors) {
   const Moments s = betaMoments(priors.sensitivity);
   const Moments u = betaMoments({priors.specificity.shape2, priors.specificity.shape1});
   const double mean = u.first + p.first * (s.first - u.first);
-  const double cross = u.first * s.first - u.second;  // E u (s - u)
+  const double cross = u.first * s.first - u.second;                 // E u (s - u)
   const double gap = s.second - 2.0 * s.first * u.first + u.second;  // E (s - u)^2
   const double second = u.second + 2.0 * p.first * cross + p.second * gap;
   return {mean, std::sqrt(std::max(0.0, second - mean * mean))};
