@@ -19,6 +19,8 @@
 #' @param criteria For a sample size, the criteria whose sizes the report gives: the
 #'   criterion of `x` and the others, each found by [sample_size()] with the same settings
 #'   (the WOC is left out with a validation study).
+#' @param limit Whether to add the criteria's large-n limit (`sample_size_criteria(Inf,
+#'   ...)`, seconds for an imperfect test).
 #' @param ... Unused.
 #' @return An object of class `betaplan_report`: a list with `paragraph` (a string),
 #'   `table` (a data frame), `text` (the whole report in the chosen format), `format`,
@@ -35,8 +37,10 @@ report <- function(x, ...) {
 #' @rdname report
 #' @export
 report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
-                                        criteria = c("alc", "acc", "woc"), ...) {
+                                        criteria = c("alc", "acc", "woc"), limit = TRUE,
+                                        ...) {
   format <- check_choice(format, c("text", "markdown"), "format")
+  check_flag(limit, "limit")
   if (!is.character(criteria) || !all(criteria %in% c("alc", "acc", "woc"))) {
     stop_arg("criteria", 'a subset of c("alc", "acc", "woc")')
   }
@@ -45,6 +49,7 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
   results <- lapply(stats::setNames(criteria, criteria), function(criterion) {
     if (criterion == x$criterion) x else rerun_sample_size(x, criterion)
   })
+  limits <- if (limit) report_limit(x$priors, x$targets, x$validation)
   table <- do.call(rbind, lapply(results, function(r) {
     data.frame(criterion = toupper(r$criterion), target = sprintf("%s %s",
                if (r$criterion == "acc") ">=" else "<=", format(r$target)),
@@ -60,19 +65,20 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
     } else {
       sprintf("%s cannot be met with n up to %d (best %s%s)", toupper(r$criterion),
               as.integer(r$max_n), format(signif(r$value, 4)),
-              if (is.na(r$limit)) "" else sprintf(", levelling off near %s",
-                                                  format(signif(r$limit, 3))))
+              if (is.null(limits) || is.na(limits[[r$criterion]])) "" else
+                sprintf(", levelling off at %s", format(signif(limits[[r$criterion]], 3))))
     }
   }, "")
-  report_sizes(x$priors, x$origins, x$targets, names(results), x$design, x$validation,
+  report_sizes(x$priors, x$origins, x$targets, names(results), x$design, x$validation, limits,
                paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), "."),
                table, format)
 }
 
 #' @rdname report
 #' @export
-report.betaplan_criteria <- function(x, format = c("text", "markdown"), ...) {
+report.betaplan_criteria <- function(x, format = c("text", "markdown"), limit = TRUE, ...) {
   format <- check_choice(format, c("text", "markdown"), "format")
+  check_flag(limit, "limit")
   plan <- attributes(x)
   table <- as.data.frame(unclass(x)[intersect(c("n", "clusters", "alc", "acc", "woc"),
                                               names(x))])
@@ -90,8 +96,9 @@ report.betaplan_criteria <- function(x, format = c("text", "markdown"), ...) {
       sprintf("%s is met at none of the tabulated sizes", toupper(k))
     }
   }, "")
+  limits <- if (limit) report_limit(plan$priors, plan$targets, plan[["validation"]])
   report_sizes(plan$priors, plan$origins, plan$targets, c("alc", "acc", "woc"), plan$design,
-               plan[["validation"]], paste0(paste(sizes, collapse = "; "), "."), table, format)
+               plan[["validation"]], limits, paste0(paste(sizes, collapse = "; "), "."), table, format)
 }
 
 #' @rdname report
@@ -134,9 +141,9 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
       sprintf(paste("With %d of the validation studies no survey of up to %d subjects",
                     "reaches the target%s."), unreachable, as.integer(attr(x, "max_n")),
               if (beyond == 0L) "" else sprintf(paste(
-                "; for %d of them the criterion levels off %s the target as n grows (as",
-                "estimated from its curve): the uncertainty left about the test's accuracy",
-                "keeps it there however many subjects are surveyed"), beyond,
+                "; for %d of them the criterion's large-n limit lies %s the target: the",
+                "uncertainty left about the test's accuracy keeps it there however many",
+                "subjects are surveyed"), beyond,
                 if (criterion == "acc") "below" else "above"))
     },
     choice,
@@ -148,11 +155,10 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
 
 # The report of sizes found for a plan: priors, targets, design, the sentence on the sizes,
 # the classical size and the large-n limit.
-report_sizes <- function(priors, origins, targets, criteria, design, validation, sizes, table,
-                         format) {
+report_sizes <- function(priors, origins, targets, criteria, design, validation, limit, sizes,
+                         table, format) {
   perfect <- is.null(priors$sensitivity)
   classical <- classical_sample_size(priors, targets, design)
-  limit <- large_n_limit(priors, targets, validation)
   paragraph <- paste(
     describe_report_priors(priors, origins),
     describe_report_targets(targets, criteria),
@@ -170,7 +176,7 @@ rerun_sample_size <- function(x, criterion) {
               width = x$targets[["width"]], worst = x$targets[["worst"]], max_n = x$max_n,
               deff = if (!is.null(design) && is.null(design$cluster_size)) design$deff,
               cluster_size = design$cluster_size, icc = design$icc,
-              validation = x$validation)
+              validation = x$validation, limit = FALSE)
 }
 
 # The classical size with the sensitivity and specificity known at their prior means and
@@ -197,15 +203,16 @@ rbind_classical <- function(table, classical) {
   rbind(table, row)
 }
 
-# The criteria in the large-n limit, when the criteria function computes it (NULL otherwise).
-large_n_limit <- function(priors, targets, validation) {
+# The criteria in the large-n limit, when the criteria function computes them (NULL
+# otherwise); a value the limit cannot vouch for is NaN, which the paragraph leaves out.
+report_limit <- function(priors, targets, validation) {
   old <- options(betaplan.shapes_as_given = TRUE)
   on.exit(options(old), add = TRUE)
-  at <- tryCatch(sample_size_criteria(Inf, priors$prevalence, priors$sensitivity,
-                                      priors$specificity, level = targets[["level"]],
-                                      width = targets[["width"]], worst = targets[["worst"]],
-                                      validation = validation),
-                 error = function(e) NULL)
+  at <- tryCatch(suppressWarnings(
+    sample_size_criteria(Inf, priors$prevalence, priors$sensitivity, priors$specificity,
+                         level = targets[["level"]], width = targets[["width"]],
+                         worst = targets[["worst"]], validation = validation)),
+    error = function(e) NULL)
   if (is.null(at)) NULL else c(alc = at$alc[[1L]], acc = at$acc[[1L]], woc = at$woc[[1L]])
 }
 
@@ -282,10 +289,13 @@ describe_report_limit <- function(limit, perfect) {
   if (is.null(limit)) {
     return("")
   }
-  sprintf(paste("As n grows without bound the criteria level off at ALC %s, ACC %s and WOC",
-                "%s: targets beyond these need a better-known test, not more subjects."),
-          format(signif(limit[["alc"]], 3)), format(signif(limit[["acc"]], 3)),
-          format(signif(limit[["woc"]], 3)))
+  known <- limit[is.finite(limit)]
+  if (length(known) == 0L) {
+    return("The criteria's large-n limit could not be computed to its accuracy.")
+  }
+  sprintf(paste("As n grows without bound the criteria level off at %s: targets beyond",
+                "these need a better-known test, not more subjects."),
+          paste(toupper(names(known)), format(signif(known, 3)), collapse = ", "))
 }
 
 new_report <- function(paragraph, table, format, classical, limit) {

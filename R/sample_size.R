@@ -34,7 +34,17 @@
 #' bar and can be interrupted.
 #'
 #' @param n Planned numbers of subjects: whole numbers from 0 to the method's limit (see
-#'   [sample_size()]); `NA` gives a row of `NA`.
+#'   [sample_size()]), or `Inf` for the limit of the criteria as n grows (see below); `NA`
+#'   gives a row of `NA`.
+#' **The large-n limit (`n = Inf`).** With a perfect test the posterior concentrates: ALC
+#' and WOC tend to 0 and ACC to 1. With an imperfect test the data fix only the probability
+#' of a positive result, \eqn{\pi = p\,Se + (1 - p)(1 - Sp)}, and the posterior tends to the
+#' prior of the prevalence conditioned on \eqn{\pi}. Its set lengths \eqn{L(\pi)} and best
+#' window contents \eqn{C(\pi)}, averaged over the prior distribution of \eqn{\pi} (WOC:
+#' its `worst` quantile), are the limits, computed by adaptive Gauss-Kronrod quadrature to
+#' about 1e-9 relative and checked against independent 30-digit references to 1e-6. A row
+#' takes seconds. `attr(, "skipped")` is 0 there.
+#'
 #' @param prevalence Prior of the prevalence: `c(shape1, shape2)` of a Beta distribution, or
 #'   a fitted prior from [beta_from_quantiles()].
 #' @param sensitivity,specificity Priors of the test's sensitivity and specificity, given in
@@ -97,19 +107,25 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   if (!numeric_or_na(n)) {
     stop_arg("n", "a numeric vector of whole numbers")
   }
-  ok <- is.na(n) | (is.finite(n) & n >= 0 & n == round(n) & n <= limit)
+  ok <- is.na(n) | (is.finite(n) & n >= 0 & n == round(n) & n <= limit) | n == Inf
   if (!all(ok)) {
-    stop_arg("n", sprintf("whole numbers from 0 to %d (NA allowed)", limit))
+    stop_arg("n", sprintf("whole numbers from 0 to %d, or Inf for the large-n limit (NA allowed)",
+                          limit))
   }
   n <- as.double(n)
   values <- matrix(NA_real_, nrow = length(n), ncol = 6L)
-  todo <- which(!is.na(n))
+  todo <- which(!is.na(n) & is.finite(n))
   progress <- planning_progress(length(todo), "Evaluating the criteria")
   for (i in todo) {
     values[i, ] <- native_criteria(n[[i]], plan, want = c(TRUE, TRUE))
     progress$update()
   }
   progress$done()
+  at_limit <- which(n == Inf)
+  if (length(at_limit) > 0L) {
+    row <- large_n_limit(plan, want = c(TRUE, TRUE))
+    values[at_limit, ] <- rep(row, each = length(at_limit))
+  }
   out <- data.frame(n = n, alc = values[, 1L], acc = values[, 2L], woc = values[, 3L])
   structure(out, class = c("betaplan_criteria", "data.frame"), skipped = values[, 5L],
             priors = plan$priors, targets = plan$targets,
@@ -153,26 +169,30 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #' [sample_size_criteria()] evaluates any others.
 #'
 #' **When no n up to `max_n` meets the target,** `$n` is `NA` and the print-out says so with
-#' the best value reached. The curve's limit for large `n` is estimated from its last
-#' evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
-#' for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
-#' imperfect test the data inform only the probability of a positive result, so
-#' ALC levels off above zero, and the estimate says where; only a better-known test lowers
-#' it.
+#' the best value reached and the criterion's exact limit as n grows (`$limit`, the value of
+#' [sample_size_criteria()] at `n = Inf`): for a perfect test 0 (1 for ACC), since the
+#' posterior concentrates. With an imperfect test the data inform only the probability of a
+#' positive result, so ALC and WOC level off above zero and ACC below 1. When that limit
+#' misses the target, no number of subjects reaches it and only a better-known test helps;
+#' when it meets the target, a larger `max_n` will reach it.
 #'
 #' A search that runs longer than a couple of seconds shows a progress bar (package `cli`),
 #' and it can be interrupted.
 #'
 #' @inheritParams sample_size_criteria
 #' @param criterion `"alc"`, `"acc"` or `"woc"`.
+#' @param limit Whether to compute the criterion's large-n limit when no `n` up to `max_n`
+#'   meets the target (`TRUE`, the default); it takes seconds for an imperfect test, and
+#'   with a validation study once per pair of validation outcomes averaged. `FALSE` leaves
+#'   `$limit` `NA`.
 #' @param max_n Largest `n` to consider: a positive whole number up to the method's limit
 #'   (100000 for a perfect test). `NULL` (the default) means 10000 for a perfect test and
 #'   2000 for an imperfect one. With a design effect it bounds the total `n`; the search
 #'   runs on the effective size up to `max_n / deff`.
 #' @return An object of class `betaplan_sample_size`: a list with `n` (the smallest `n`
 #'   found that meets the target, `NA` if none up to `max_n`), `value` (the criterion at
-#'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the estimated
-#'   limit of the criterion for large `n`, `NA` when the target is met), `curve` (a data
+#'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the exact
+#'   limit of the criterion as `n` grows, `NA` when the target is met), `curve` (a data
 #'   frame of the evaluated `n`, `value` and `met`), `max_n`, `priors` and `targets`. It has
 #'   `print`, `plot`, `autoplot`, `summary`, `as.data.frame` and [report()] methods; the
 #'   plots draw the curve with the target and the chosen `n` marked. With a design effect
@@ -192,11 +212,13 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
                         criterion = c("alc", "acc", "woc"), level = 0.95, width = 0.1,
                         worst = 0.95, max_n = NULL, deff = NULL, cluster_size = NULL,
                         icc = NULL, validation = NULL,
-                        validation_method = c("auto", "exact", "nodes")) {
+                        validation_method = c("auto", "exact", "nodes"), limit = TRUE) {
   criterion <- check_choice(criterion, c("alc", "acc", "woc"), "criterion")
+  check_flag(limit, "limit")
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
   plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method,
                           criterion)
+  plan$want_limit <- limit
   max_n <- planning_search_max_n(max_n, plan)
   result <- if (planning_extended(plan)) {
     sample_size_extended(plan, criterion, max_n)
@@ -316,13 +338,7 @@ search_sample_size <- function(plan, criterion, max_n) {
     met = found,
     criterion = criterion,
     target = if (criterion == "acc") targets[["level"]] else targets[["width"]],
-    limit = if (found) {
-      NA_real_
-    } else if (plan$perfect) {
-      if (criterion == "acc") 1 else 0  # a perfect test's posterior concentrates
-    } else {
-      criterion_limit(curve, criterion)
-    },
+    limit = if (found) NA_real_ else criterion_limit(plan, criterion),
     curve = curve,
     max_n = max_n,
     perfect = plan$perfect,
@@ -331,22 +347,27 @@ search_sample_size <- function(plan, criterion, max_n) {
   ), class = "betaplan_sample_size")
 }
 
-# The criterion's limit for large n, from the evaluated points of largest n: a least-squares
-# fit of value^2 = A + B / n (ALC, WOC), or of 1 / z^2 = A + B / n with z the normal
-# quantile of (1 + ACC) / 2, over the points with n >= max(n) / 16.
-criterion_limit <- function(curve, criterion) {
-  points <- curve[curve$n > 0 & curve$n >= max(curve$n) / 16, , drop = FALSE]
-  if (nrow(points) < 2L) {
+# The criterion's exact limit as n grows: a perfect test's posterior concentrates (0, or 1
+# for ACC); an imperfect test's is the large-n limit of the planning core.
+criterion_limit <- function(plan, criterion) {
+  if (isFALSE(plan$want_limit)) {
     return(NA_real_)
   }
-  y <- if (criterion == "acc") 1 / stats::qnorm((1 + points$value) / 2)^2 else points$value^2
-  fit <- stats::lm.fit(cbind(1, 1 / points$n), y)
-  a <- max(fit$coefficients[[1L]], 0)
-  if (criterion == "acc") {
-    if (a == 0) 1 else 2 * stats::pnorm(1 / sqrt(a)) - 1
-  } else {
-    sqrt(a)
+  if (!is.null(plan$validation)) {
+    return(validation_criteria(Inf, plan$priors, plan$targets, plan$validation,
+                               plan$averaging)[[1L, criterion]])
   }
+  if (plan$perfect) {
+    return(if (criterion == "acc") 1 else 0)
+  }
+  want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
+  values <- large_n_limit(plan, want)
+  switch(criterion, alc = values[[1L]], acc = values[[2L]], woc = values[[3L]])
+}
+
+# Whether a criterion's limit misses its target: then no n can meet it.
+limit_misses_target <- function(criterion, limit, target) {
+  if (criterion == "acc") limit < target else limit > target
 }
 
 # ---- set-up shared by the planning functions ---------------------------------------------
@@ -399,6 +420,24 @@ planning_search_max_n <- function(max_n, plan) {
 
 planning_max_n <- function(plan) {
   .Call(C_planning_max_n, plan$perfect)
+}
+
+# The criteria's large-n limit (the layout of native_criteria): 0, 1, 0 for a perfect test.
+# NaN, with a warning, where the quadrature cannot vouch for a value.
+large_n_limit <- function(plan, want) {
+  if (plan$perfect) {
+    return(c(0, 1, 0, 0, 0, 0))
+  }
+  values <- native_limit(plan, want)
+  if (any(is.nan(values[c(want[[1L]], want[[2L]], want[[1L]])]))) {
+    warning("the large-n limit could not be computed to its accuracy; NaN returned",
+            call. = FALSE)
+  }
+  values
+}
+
+native_limit <- function(plan, want) {
+  .Call(C_planning_limit, plan$shapes, unname(plan$targets), want)
 }
 
 native_criteria <- function(n, plan, want) {

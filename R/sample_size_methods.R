@@ -41,15 +41,15 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
                   name, if (x$criterion == "acc") "rising" else "falling"),
           "beyond max_n.\n")
     } else if (!is.na(x$limit)) {
-      beyond <- if (x$criterion == "acc") x$limit < x$target else x$limit > x$target
-      cat(sprintf("For large n the %s levels off near %s (estimated from the curve).\n",
-                  name, format(x$limit, digits = digits)))
-      if (beyond) {
-        cat("More subjects cannot reach the target: the data inform only the probability",
-            "of a positive\nresult, not the sensitivity and specificity apart. Only a",
-            "better-known test helps.\n")
+      if (limit_misses_target(x$criterion, x$limit, x$target)) {
+        cat(sprintf("For large n the %s levels off at %s, its exact limit: the target cannot",
+                    name, format(x$limit, digits = digits)),
+            "be reached.\nMore subjects cannot reach the target: the data inform only the",
+            "probability of a positive\nresult, not the sensitivity and specificity apart.",
+            "Only a better-known test helps.\n")
       } else {
-        cat("The target may be reached beyond max_n.\n")
+        cat(sprintf("Not reached up to max_n; the limit is %s, so a larger max_n will reach",
+                    format(x$limit, digits = digits)), "it.\n")
       }
     }
   }
@@ -60,8 +60,8 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
 #' Plot the curve of a sample-size search
 #'
 #' `plot()` draws the criterion at the evaluated `n` with base graphics, the target as a
-#' horizontal line and the chosen `n` as a vertical one (and the estimated limit, dashed,
-#' when no `n` met the target); `autoplot()` draws the same with ggplot2.
+#' horizontal line and the chosen `n` as a vertical one (and the criterion's exact large-n
+#' limit, dotted, when no `n` met the target); `autoplot()` draws the same with ggplot2.
 #'
 #' @param x,object A `betaplan_sample_size` object from [sample_size()].
 #' @param ... Further arguments to [plot()] (such as `main`, `xlab`, `log`), or ignored by

@@ -26,12 +26,16 @@
 #' @param cost Costs per unit: `c(subject = , diseased = , healthy = )`, each >= 0; the total
 #'   cost of a cell is `subject * n + diseased * diseased + healthy * healthy`. Missing
 #'   entries cost 0; the default counts subjects of all three kinds alike.
+#' @param limit Whether to compute the large-n limit of the cells no survey up to `max_n`
+#'   brings to the target, averaged over the validation outcomes: it tells a target that
+#'   more subjects can never reach from one a larger `max_n` would, at the cost of one limit
+#'   (seconds) per pair of validation outcomes of each such cell. `FALSE` leaves `limit` `NA`.
 #' @param max_n Largest survey size to consider (see [sample_size()]); cells that need more
 #'   are unreachable (`met` is `FALSE`, `n` is `NA`).
 #' @return A data frame of class `betaplan_validation_plan`, one row per cell, with columns
 #'   `diseased`, `healthy`, `n` (the survey size, `NA` when unreachable), `value` (the
-#'   criterion at `n`, or the best reached), `met`, `limit` (the estimated large-n limit of
-#'   an unreachable cell), `clusters` (with a cluster size), `cost` and `cheapest` (`TRUE`
+#'   criterion at `n`, or the best reached), `met`, `limit` (the large-n limit of an
+#'   unreachable cell's criterion, averaged over the validation outcomes), `clusters` (with a cluster size), `cost` and `cheapest` (`TRUE`
 #'   for the cheapest cell that meets the target). A cell whose search fails is a row of
 #'   `NA` with one warning naming the cells. It has `print`, `summary`, `as.data.frame`,
 #'   `plot`, `autoplot` and [report()] methods.
@@ -48,11 +52,13 @@
 validation_plan <- function(prevalence, sensitivity, specificity, diseased, healthy,
                             criterion = c("alc", "acc"), level = 0.95, width = 0.1,
                             worst = 0.95, cost = c(subject = 1, diseased = 1, healthy = 1),
-                            max_n = NULL, deff = NULL, cluster_size = NULL, icc = NULL) {
+                            max_n = NULL, deff = NULL, cluster_size = NULL, icc = NULL,
+                            limit = TRUE) {
   criterion <- check_choice(criterion, c("alc", "acc"), "criterion")
   check_validation_sizes(diseased, "diseased")
   check_validation_sizes(healthy, "healthy")
   cost <- check_costs(cost)
+  check_flag(limit, "limit")
   # One check of every other argument before the grid runs (and before any native call).
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
   plan <- planning_extend(plan, deff, cluster_size, icc, c(diseased = 0, healthy = 0),
@@ -68,7 +74,7 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
       result <- sample_size(plan$priors$prevalence, plan$priors$sensitivity,
                             plan$priors$specificity, criterion = criterion, level = level,
                             width = width, worst = worst, max_n = max_n, deff = deff,
-                            cluster_size = cluster_size, icc = icc,
+                            cluster_size = cluster_size, icc = icc, limit = limit,
                             validation = c(diseased = grid$diseased[[i]],
                                            healthy = grid$healthy[[i]]))
       c(n = result$n, value = result$value, met = result$met, limit = result$limit,

@@ -24,10 +24,11 @@ workers <- function() {
   herd_plan()
 }
 
-b <- bench::mark(serial = serial(), workers4 = workers(), check = TRUE, iterations = 1,
-                 memory = FALSE)
+serial_result <- NULL
+b <- bench::mark(serial = serial_result <<- serial(), workers4 = workers(), check = TRUE,
+                 iterations = 1, memory = FALSE)
 medians <- as.numeric(b$median)
 print(data.frame(run = c("serial", "4 workers"), median_s = round(medians, 1),
                  per_cell_s = round(medians / cells, 2)))
 cat(sprintf("speed-up on 4 workers: %.2f\n", medians[[1L]] / medians[[2L]]))
-print(serial())
+print(serial_result)

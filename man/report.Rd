@@ -13,10 +13,11 @@ report(x, ...)
   x,
   format = c("text", "markdown"),
   criteria = c("alc", "acc", "woc"),
+  limit = TRUE,
   ...
 )
 
-\method{report}{betaplan_criteria}(x, format = c("text", "markdown"), ...)
+\method{report}{betaplan_criteria}(x, format = c("text", "markdown"), limit = TRUE, ...)
 
 \method{report}{betaplan_validation_plan}(x, format = c("text", "markdown"), ...)
 }
@@ -30,6 +31,8 @@ report(x, ...)
 \item{criteria}{For a sample size, the criteria whose sizes the report gives: the
 criterion of \code{x} and the others, each found by \code{\link[=sample_size]{sample_size()}} with the same settings
 (the WOC is left out with a validation study).}
+
+\item{limit}{Whether to add the criteria's large-n limit (\code{sample_size_criteria(Inf, ...)}, seconds for an imperfect test).}
 }
 \value{
 An object of class \code{betaplan_report}: a list with \code{paragraph} (a string),

@@ -17,7 +17,8 @@ sample_size(
   cluster_size = NULL,
   icc = NULL,
   validation = NULL,
-  validation_method = c("auto", "exact", "nodes")
+  validation_method = c("auto", "exact", "nodes"),
+  limit = TRUE
 )
 }
 \arguments{
@@ -72,12 +73,17 @@ margin for the beta-binomial distribution of X1 and of X0 (16 evaluations of the
 survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
 X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; \code{"auto"}
 (the default) takes the exact sum when it has at most 25 pairs.}
+
+\item{limit}{Whether to compute the criterion's large-n limit when no \code{n} up to \code{max_n}
+meets the target (\code{TRUE}, the default); it takes seconds for an imperfect test, and
+with a validation study once per pair of validation outcomes averaged. \code{FALSE} leaves
+\verb{$limit} \code{NA}.}
 }
 \value{
 An object of class \code{betaplan_sample_size}: a list with \code{n} (the smallest \code{n}
 found that meets the target, \code{NA} if none up to \code{max_n}), \code{value} (the criterion at
-\code{n}, or the best value reached), \code{met}, \code{criterion}, \code{target}, \code{limit} (the estimated
-limit of the criterion for large \code{n}, \code{NA} when the target is met), \code{curve} (a data
+\code{n}, or the best value reached), \code{met}, \code{criterion}, \code{target}, \code{limit} (the exact
+limit of the criterion as \code{n} grows, \code{NA} when the target is met), \code{curve} (a data
 frame of the evaluated \code{n}, \code{value} and \code{met}), \code{max_n}, \code{priors} and \code{targets}. It has
 \code{print}, \code{plot}, \code{autoplot}, \code{summary}, \code{as.data.frame} and \code{\link[=report]{report()}} methods; the
 plots draw the curve with the target and the chosen \code{n} marked. With a design effect
@@ -108,12 +114,12 @@ evaluated points may also meet it; \verb{$curve} lists every evaluated point, an
 \code{\link[=sample_size_criteria]{sample_size_criteria()}} evaluates any others.
 
 \strong{When no n up to \code{max_n} meets the target,} \verb{$n} is \code{NA} and the print-out says so with
-the best value reached. The curve's limit for large \code{n} is estimated from its last
-evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
-for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
-imperfect test the data inform only the probability of a positive result, so
-ALC levels off above zero, and the estimate says where; only a better-known test lowers
-it.
+the best value reached and the criterion's exact limit as n grows (\verb{$limit}, the value of
+\code{\link[=sample_size_criteria]{sample_size_criteria()}} at \code{n = Inf}): for a perfect test 0 (1 for ACC), since the
+posterior concentrates. With an imperfect test the data inform only the probability of a
+positive result, so ALC and WOC level off above zero and ACC below 1. When that limit
+misses the target, no number of subjects reaches it and only a better-known test helps;
+when it meets the target, a larger \code{max_n} will reach it.
 
 A search that runs longer than a couple of seconds shows a progress bar (package \code{cli}),
 and it can be interrupted.

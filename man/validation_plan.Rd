@@ -18,7 +18,8 @@ validation_plan(
   max_n = NULL,
   deff = NULL,
   cluster_size = NULL,
-  icc = NULL
+  icc = NULL,
+  limit = TRUE
 )
 }
 \arguments{
@@ -61,12 +62,17 @@ neighbouring whole effective sizes. The approximation treats the design's loss o
 information as a loss of subjects; it does not model the clusters themselves.}
 
 \item{cluster_size, icc}{See \code{deff}.}
+
+\item{limit}{Whether to compute the large-n limit of the cells no survey up to \code{max_n}
+brings to the target, averaged over the validation outcomes: it tells a target that
+more subjects can never reach from one a larger \code{max_n} would, at the cost of one limit
+(seconds) per pair of validation outcomes of each such cell. \code{FALSE} leaves \code{limit} \code{NA}.}
 }
 \value{
 A data frame of class \code{betaplan_validation_plan}, one row per cell, with columns
 \code{diseased}, \code{healthy}, \code{n} (the survey size, \code{NA} when unreachable), \code{value} (the
-criterion at \code{n}, or the best reached), \code{met}, \code{limit} (the estimated large-n limit of
-an unreachable cell), \code{clusters} (with a cluster size), \code{cost} and \code{cheapest} (\code{TRUE}
+criterion at \code{n}, or the best reached), \code{met}, \code{limit} (the large-n limit of an
+unreachable cell's criterion, averaged over the validation outcomes), \code{clusters} (with a cluster size), \code{cost} and \code{cheapest} (\code{TRUE}
 for the cheapest cell that meets the target). A cell whose search fails is a row of
 \code{NA} with one warning naming the cells. It has \code{print}, \code{summary}, \code{as.data.frame},
 \code{plot}, \code{autoplot} and \code{\link[=report]{report()}} methods.

@@ -35,6 +35,7 @@ SEXP C_posterior_max_n(void);
 /* Sample-size planning (glue_planning.cpp). */
 SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want);
 SEXP C_planning_max_n(SEXP perfect);
+SEXP C_planning_limit(SEXP priors, SEXP targets, SEXP want);
 
 /* Elicitation fits (glue_elicitation.cpp). */
 SEXP C_fit_mode_quantile(SEXP mode, SEXP x, SEXP p);

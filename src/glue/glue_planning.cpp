@@ -17,6 +17,7 @@
 #include <new>
 
 #include "planning/imperfect_test.h"
+#include "planning/large_n_limit.h"
 #include "planning/limits.h"
 #include "planning/perfect_test.h"
 
@@ -127,6 +128,53 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
   if (outOfMemory)
     Rf_error("not enough memory for the outcomes of n = %d", size);
   if (!done)
+    Rf_error("interrupted by the user");
+  return result;
+}
+
+// The large-n limit of the criteria of an imperfect test: priors and targets as for
+// C_planning_criteria (the test priors must be given). Returns alc, acc, woc, woc, 0 (no
+// skipped outcomes) and the number of values of pi searched; NaN values where the quadrature
+// over pi did not meet its tolerance. A perfect test's limits (0, 1, 0) are R's to give.
+SEXP C_planning_limit(SEXP priors, SEXP targets, SEXP want) {
+  if (TYPEOF(priors) != REALSXP || XLENGTH(priors) != 6 || ISNAN(REAL(priors)[2]))
+    Rf_error("`priors` must be six doubles of an imperfect test");
+  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
+    Rf_error("`targets` must be three doubles");
+  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
+    Rf_error("`want` must be two logicals");
+  const double* shapes = REAL(priors);
+  const betaplan::planning::TestPriors testPriors{
+      {shapes[0], shapes[1]}, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
+  betaplan::planning::CriteriaRequest request;
+  request.level = REAL(targets)[0];
+  request.width = REAL(targets)[1];
+  request.worst = REAL(targets)[2];
+  request.wantLength = LOGICAL(want)[0] != 0;
+  request.wantCoverage = LOGICAL(want)[1] != 0;
+
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
+  bool outOfMemory = false;
+  bool interrupted = false;
+  try {
+    // The interrupt check runs before each value of pi (a few milliseconds of work each).
+    const betaplan::planning::LimitValues v = betaplan::planning::largeSampleLimit(
+        testPriors, request, [] { return !interruptPending(); });
+    interrupted = v.interrupted;
+    double* out = REAL(result);
+    out[0] = v.alc;
+    out[1] = v.acc;
+    out[2] = v.woc;
+    out[3] = v.woc;
+    out[4] = 0.0;
+    out[5] = v.positiveNodes;
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  UNPROTECT(1);
+  if (outOfMemory)
+    Rf_error("not enough memory for the large-n limit");
+  if (interrupted)
     Rf_error("interrupted by the user");
   return result;
 }

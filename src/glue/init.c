@@ -19,6 +19,7 @@ static const R_CallMethodDef callEntries[] = {
     /* Sample-size planning. */
     {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 4},
     {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
+    {"C_planning_limit", (DL_FUNC)&C_planning_limit, 3},
     /* Elicitation fits (glue_elicitation.cpp). */
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},

@@ -19,14 +19,14 @@ test_that("the classical n follows its formula with Se and Sp at their prior mea
                       (case$deff %||% 1))
     table <- sample_size_criteria(0, case$prev, case$se, case$sp, level = case$level,
                                   width = case$width, deff = case$deff)
-    got <- report(table)
+    got <- report(table, limit = FALSE)
     label <- sprintf("prevalence Beta(%g, %g), Se %g, Sp %g", case$prev[1], case$prev[2], se, sp)
     expect_identical(got$classical_n, want, label = label)
     expect_match(got$paragraph, sprintf("asks for n = %d", as.integer(want)), fixed = TRUE,
                  label = label)
   }
   # A test no better than chance gives no classical size.
-  no_size <- report(sample_size_criteria(0, c(2, 8), c(5, 5), c(5, 5)))
+  no_size <- report(sample_size_criteria(0, c(2, 8), c(5, 5), c(5, 5)), limit = FALSE)
   expect_identical(no_size$classical_n, NA_real_)
   expect_match(no_size$paragraph, "gives no size")
 })
@@ -36,7 +36,7 @@ test_that("report() writes the paragraph and table as text and as markdown", {
   ss <- sample_size(c(2, 8), se, c(38, 2), criterion = "alc", width = 0.35, max_n = 200,
                     cluster_size = 5, icc = 0.25)
   for (format in c("text", "markdown")) {
-    got <- report(ss, format = format, criteria = c("alc", "acc"))
+    got <- report(ss, format = format, criteria = c("alc", "acc"), limit = FALSE)
     expect_s3_class(got, "betaplan_report")
     expect_identical(got$format, format)
     for (phrase in c("Beta(2, 8)", "Beta(19, 3)", "fitted to the counts 18 of 20",
@@ -50,11 +50,15 @@ test_that("report() writes the paragraph and table as text and as markdown", {
     expect_output(print(got), "classical", fixed = TRUE)
     expect_identical(as.character(got), got$text)
   }
-  md <- report(ss, format = "markdown", criteria = "alc")$text
+  md <- report(ss, format = "markdown", criteria = "alc", limit = FALSE)$text
   expect_match(md, "\n| criterion | target | n | clusters | value | met |\n|---|", fixed = TRUE)
-  text <- report(ss, format = "text", criteria = "alc")$text
+  text <- report(ss, format = "text", criteria = "alc", limit = FALSE)$text
   expect_false(grepl("|---|", text, fixed = TRUE))
   expect_true(all(nchar(strsplit(text, "\n")[[1L]]) <= 88L))
+  # The large-n limit of an imperfect test, in the paragraph and in the object.
+  with_limit <- report(ss, criteria = "alc")
+  expect_named(with_limit$limit, c("alc", "acc", "woc"))
+  expect_match(with_limit$paragraph, "level off at ALC", fixed = TRUE)
   expect_error(report(ss, format = "html"), "`format` must be one of")
   expect_error(report(ss, criteria = "best"), "`criteria` must be")
 })

@@ -82,11 +82,13 @@ test_that("the large-n limit flows through the validation average", {
   limit <- try(sample_size_criteria(Inf, val_prior, val_se, val_sp, width = 0.3),
                silent = TRUE)
   skip_if(inherits(limit, "try-error"), "the large-n limit is not available")
-  v <- c(diseased = 2, healthy = 2)
-  got <- sample_size_criteria(Inf, val_prior, val_se, val_sp, width = 0.3, validation = v,
-                              validation_method = "exact")
-  want <- validation_sum(Inf, 2, 2)
+  # Each limit takes a second or two: the smallest study with two outcomes.
+  v <- c(diseased = 1, healthy = 0)
+  got <- sample_size_criteria(c(Inf, 20), val_prior, val_se, val_sp, width = 0.3,
+                              validation = v, validation_method = "exact", deff = 2)
+  want <- validation_sum(c(Inf, 10), 1, 0)
   expect_equal(got$alc, want$alc, tolerance = 1e-12)
+  expect_equal(got$acc, want$acc, tolerance = 1e-12)
 })
 
 test_that("bad validation arguments stop before any native call, naming the argument", {
@@ -116,7 +118,7 @@ test_that("bad validation arguments stop before any native call, naming the argu
 small_plan <- function(...) {
   validation_plan(val_prior, val_se, val_sp, diseased = c(0, 8), healthy = c(0, 4, 12),
                   width = 0.38, max_n = 60, cost = c(subject = 2, diseased = 5, healthy = 1),
-                  ...)
+                  limit = FALSE, ...)
 }
 
 test_that("a larger validation study never needs more survey subjects", {
@@ -130,7 +132,7 @@ test_that("a larger validation study never needs more survey subjects", {
   expect_true(any(plan$met))
   # Each cell's n is the search of sample_size() with that validation study.
   i <- which(plan$met)[[1L]]
-  alone <- sample_size(val_prior, val_se, val_sp, width = 0.38, max_n = 60,
+  alone <- sample_size(val_prior, val_se, val_sp, width = 0.38, max_n = 60, limit = FALSE,
                        validation = c(diseased = plan$diseased[[i]], healthy = plan$healthy[[i]]))
   expect_identical(plan$n[[i]], alone$n)
   expect_equal(plan$cost, 2 * plan$n + 5 * plan$diseased + plan$healthy)
