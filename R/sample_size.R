@@ -354,8 +354,11 @@ criterion_limit <- function(plan, criterion) {
     return(NA_real_)
   }
   if (!is.null(plan$validation)) {
+    # Seconds per pair of outcomes: the Gauss rule's at most 16 pairs (exact for margins of
+    # up to 4 outcomes) unless the exact sum is asked for.
+    method <- if (plan$averaging == "exact") "exact" else "nodes"
     return(validation_criteria(Inf, plan$priors, plan$targets, plan$validation,
-                               plan$averaging)[[1L, criterion]])
+                               method)[[1L, criterion]])
   }
   if (plan$perfect) {
     return(if (criterion == "acc") 1 else 0)
