@@ -45,7 +45,8 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
     stop_arg("criteria", 'a subset of c("alc", "acc", "woc")')
   }
   criteria <- unique(c(x$criterion, criteria))
-  if (!is.null(x$validation)) criteria <- setdiff(criteria, "woc")
+  without_woc <- !is.null(x$validation) && "woc" %in% criteria
+  if (without_woc) criteria <- setdiff(criteria, "woc")
   results <- lapply(stats::setNames(criteria, criteria), function(criterion) {
     if (criterion == x$criterion) x else rerun_sample_size(x, criterion)
   })
@@ -70,7 +71,10 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
     }
   }, "")
   report_sizes(x$priors, x$origins, x$targets, names(results), x$design, x$validation, limits,
-               paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), "."),
+               paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), ".",
+                      if (without_woc) paste(" WOC is not given: over the outcomes of a",
+                                             "validation study it needs the distribution of",
+                                             "the set lengths, not only their average.")),
                table, format)
 }
 

@@ -63,6 +63,16 @@ test_that("report() writes the paragraph and table as text and as markdown", {
   expect_error(report(ss, criteria = "best"), "`criteria` must be")
 })
 
+test_that("report() of a sample size with a validation study leaves out the WOC, saying why", {
+  ss <- sample_size(c(2, 8), c(4, 1), c(8, 2), width = 0.4, max_n = 50,
+                    validation = c(diseased = 2, healthy = 2))
+  got <- report(ss, limit = FALSE)
+  expect_identical(got$table$criterion, c("ALC", "ACC", "classical"))
+  expect_match(got$paragraph, "WOC is not given", fixed = TRUE)
+  expect_match(got$paragraph, "averaged over a validation study of 2 diseased and 2 healthy",
+               fixed = TRUE)
+})
+
 test_that("report() of a validation plan names the cheapest design and the unreachable cells", {
   plan <- validation_plan(c(2, 8), c(4, 1), c(8, 2), diseased = 0, healthy = c(0, 12),
                           width = 0.37, max_n = 40)
