@@ -140,11 +140,17 @@ check_flag <- function(x, name) {
   invisible(x)
 }
 
-# The shapes c(shape1, shape2) of a prior given as two numbers or as a fitted prior object.
+# The shapes c(shape1, shape2) of a prior given as two numbers or as a fitted prior object;
+# a test-accuracy prior given as numbers that look like probabilities warns (see
+# warn_probabilities_as_shapes()).
 prior_shapes <- function(x, name) {
+  given <- x
   if (inherits(x, "betaplan_prior")) {
     x <- c(x$shape1, x$shape2)
   }
   check_prior(x, name)
+  if (name %in% c("sensitivity", "specificity")) {
+    warn_probabilities_as_shapes(given, name)
+  }
   as.double(x)
 }

@@ -177,7 +177,7 @@ planner_mode_fit <- function(mode, x, p) {
 # The sample-size search for a checked target: list(n, met, value, curve, limit, plan), where
 # `curve` is a data frame of n and the criterion's value, `n` the sample size found (NA when
 # none up to max_n meets the target), `value` the criterion there (or the best reached), and
-# `limit` the level the criterion tends to as n grows (NA when it is not estimated), and
+# `limit` the criterion's exact limit as n grows (NA when the target is met), and
 # `plan` the package's result, whose plot the page shows.
 planner_search <- function(prior, sensitivity, specificity, target) {
   plan <- sample_size(prior, sensitivity = sensitivity, specificity = specificity,
@@ -227,11 +227,16 @@ planner_sentence <- function(answer, target) {
                     num(answer$value), width)
     )
     best <- sprintf("No sample size up to %d meets the target: %s.", target$max_n, best)
-    if (!is.na(answer$limit)) {
+    goal <- if (target$criterion == "acc") target$level else target$width
+    if (!is.na(answer$limit) && limit_misses_target(target$criterion, answer$limit, goal)) {
       best <- paste(best, sprintf(paste("It levels off near %s as more people are tested,",
                                         "because the data inform only how often the test is",
                                         "positive: only a better-known test (a larger",
                                         "validation study) can reach the target."),
+                                  num(answer$limit)))
+    } else if (!is.na(answer$limit)) {
+      best <- paste(best, sprintf(paste("Its limit as more people are tested is %s, so a",
+                                        "larger maximum sample size will reach the target."),
                                   num(answer$limit)))
     }
     return(best)

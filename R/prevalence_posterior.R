@@ -4,8 +4,8 @@
 #' true prevalence, its mean and standard deviation, and its highest-density set of
 #' probability `level`.
 #'
-#' The prevalence has a Beta prior `prior`. With a perfect test the posterior is
-#' Beta(`prior[1] + positives`, `prior[2] + n - positives`). With an imperfect test,
+#' The prevalence has a Beta prior `prevalence`. With a perfect test the posterior is
+#' Beta(`prevalence[1] + positives`, `prevalence[2] + n - positives`). With an imperfect test,
 #' `sensitivity` and `specificity` are Beta priors on the test's accuracy, and the three
 #' priors are independent. The number of truly diseased subjects K then has a
 #' Beta-binomial distribution, and the posterior is the mixture
@@ -27,8 +27,10 @@
 #'
 #' @param positives,n Counts of positive results and of subjects tested: whole numbers with
 #'   `positives <= n`, recycled to a common length; `NA` in either gives a row of `NA`.
-#' @param prior Beta prior of the prevalence: `c(shape1, shape2)`, both positive and finite,
-#'   or a fitted prior from [beta_from_quantiles()]. `c(1, 1)` is uniform.
+#' @param prevalence Beta prior of the prevalence: `c(shape1, shape2)`, both positive and
+#'   finite, or a fitted prior from [beta_from_quantiles()] or [beta_from_counts()].
+#'   `c(1, 1)` is uniform. The same name as in the planning functions.
+#' @param prior The former name of `prevalence`, still accepted; give one of the two.
 #' @param sensitivity,specificity Beta priors of the test's sensitivity and specificity, in
 #'   the same forms, both given (an imperfect test) or both `NULL` (a perfect test).
 #' @param level Probability content of the highest-density set, a single number strictly
@@ -54,20 +56,20 @@
 #'
 #' # Several studies at once, with a prior fitted to two statements
 #' prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
-#' prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prior = prior,
+#' prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prevalence = prior,
 #'                      sensitivity = c(45, 5), specificity = c(95, 5))
 #'
 #' # A prior with shape1 < 1 and a test whose false positives can explain the count:
 #' # a spike at 0 beside an interior mode, and a set of two pieces
-#' bimodal <- prevalence_posterior(25, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+#' bimodal <- prevalence_posterior(25, 100, prevalence = c(0.5, 4), sensitivity = c(45, 5),
 #'                                 specificity = c(90, 10))
 #' bimodal$pieces
 #' posterior_set(bimodal)
-prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NULL,
-                                 specificity = NULL, level = 0.95) {
+prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity = NULL,
+                                 specificity = NULL, level = 0.95, prior = NULL) {
   check_counts(positives, "positives")
   check_counts(n, "n")
-  prior <- prior_shapes(prior, "prior")
+  prior <- prevalence_prior_alias(prevalence, prior, missing(prevalence))
   perfect <- perfect_test(sensitivity, specificity)
   if (!perfect) {
     sensitivity <- prior_shapes(sensitivity, "sensitivity")
@@ -257,7 +259,7 @@ keep_names <- function(out, x) {
 #'   and `content` of the whole set.
 #' @export
 #' @examples
-#' post <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+#' post <- prevalence_posterior(8, 100, prevalence = c(0.5, 4), sensitivity = c(45, 5),
 #'                              specificity = c(90, 10))
 #' posterior_set(post)
 #' posterior_set(post, level = 0.1, by = "length")

@@ -34,7 +34,17 @@
 #' bar and can be interrupted.
 #'
 #' @param n Planned numbers of subjects: whole numbers from 0 to the method's limit (see
-#'   [sample_size()]); `NA` gives a row of `NA`.
+#'   [sample_size()]), or `Inf` for the limit of the criteria as n grows (see below); `NA`
+#'   gives a row of `NA`.
+#' **The large-n limit (`n = Inf`).** With a perfect test the posterior concentrates: ALC
+#' and WOC tend to 0 and ACC to 1. With an imperfect test the data fix only the probability
+#' of a positive result, \eqn{\pi = p\,Se + (1 - p)(1 - Sp)}, and the posterior tends to the
+#' prior of the prevalence conditioned on \eqn{\pi}. Its set lengths \eqn{L(\pi)} and best
+#' window contents \eqn{C(\pi)}, averaged over the prior distribution of \eqn{\pi} (WOC:
+#' its `worst` quantile), are the limits, computed by adaptive Gauss-Kronrod quadrature to
+#' about 1e-9 relative and checked against independent 30-digit references to 1e-6. A row
+#' takes seconds. `attr(, "skipped")` is 0 there.
+#'
 #' @param prevalence Prior of the prevalence: `c(shape1, shape2)` of a Beta distribution, or
 #'   a fitted prior from [beta_from_quantiles()].
 #' @param sensitivity,specificity Priors of the test's sensitivity and specificity, given in
@@ -42,32 +52,71 @@
 #' @param level Content of the highest-density set, and the target of ACC: a number strictly
 #'   between 0 and 1.
 #' @param width Target length of ALC and WOC, and the length of the interval of ACC: a
-#'   number strictly between 0 and 1.
+#'   number strictly between 0 and 1. It is the total width of the set, twice the margin of
+#'   error: a margin of plus or minus 0.05 is `width = 0.1`.
 #' @param worst Probability of the worst-outcome criterion: a number in (0, 1].
+#' @param deff The design effect of the survey, a number >= 1 (`NULL`, the default, for a
+#'   simple random sample); or give `cluster_size` (the subjects tested per cluster, a whole
+#'   number >= 1) with `icc` (the intra-cluster correlation, in \[0, 1\]) for
+#'   deff = 1 + (`cluster_size` - 1) `icc`. By Kish's standard approximation, a survey of n
+#'   subjects with design effect d carries the information of a simple random sample of
+#'   n / d, its effective size: the criteria at n are those at n / d, linear between the two
+#'   neighbouring whole effective sizes. The approximation treats the design's loss of
+#'   information as a loss of subjects; it does not model the clusters themselves.
+#' @param cluster_size,icc See `deff`.
+#' @param validation The sizes `c(diseased = m1, healthy = m0)` of a validation study still
+#'   to be run (whole numbers >= 0), or `NULL`. The criteria are then averaged over its
+#'   outcomes: X1 of the m1 diseased test positive and X0 of the m0 healthy test negative,
+#'   X1 ~ BetaBinomial(m1, c, d) and X0 ~ BetaBinomial(m0, e, f) under the priors
+#'   Se ~ Beta(c, d) and Sp ~ Beta(e, f), independent of the survey; after the study the
+#'   survey is analysed with Se ~ Beta(c + X1, d + m1 - X1) and Sp ~ Beta(e + X0,
+#'   f + m0 - X0). ALC and ACC are averaged over (X1, X0, T). The WOC over all three needs the
+#'   lengths of every outcome, which the survey's criteria do not carry: it is given for
+#'   `worst = 1` with the exact sum (the longest set of all outcomes), `NA` otherwise, with
+#'   the bounds of attribute `woc_bounds` (exact sum only).
+#' @param validation_method How the average over the validation outcomes is taken:
+#'   `"exact"`, the sum over every pair (X1, X0), leaving out the least likely outcomes of
+#'   at most 1e-10 of each margin's probability; `"nodes"`, a Gauss rule of 4 nodes per
+#'   margin for the beta-binomial distribution of X1 and of X0 (16 evaluations of the
+#'   survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
+#'   X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; `"auto"`
+#'   (the default) takes the exact sum when it has at most 25 pairs.
 #' @return A data frame of class `betaplan_criteria`, one row per `n`, with columns `n`,
-#'   `alc`, `acc` and `woc`; attribute `skipped` holds the predictive mass left out for each
-#'   row.
+#'   (`clusters`, with a cluster size), `alc`, `acc` and `woc`; attribute `skipped` holds
+#'   the predictive mass left out for each row (with a validation study, the validation
+#'   outcomes' mass left out), and `design`, `validation` and `validation_method` what was
+#'   used. With a design effect or a validation study `n` may be `Inf` when the criteria
+#'   function has a large-n limit.
 #' @seealso [sample_size()] for the smallest `n` that meets a criterion.
 #' @export
 #' @examples
 #' # A perfect test, prior Beta(2, 8): the criteria at a few sizes
 #' sample_size_criteria(c(50, 100, 200), prevalence = c(2, 8))
 sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity = NULL,
-                                 level = 0.95, width = 0.1, worst = 0.95) {
+                                 level = 0.95, width = 0.1, worst = 0.95, deff = NULL,
+                                 cluster_size = NULL, icc = NULL, validation = NULL,
+                                 validation_method = c("auto", "exact", "nodes")) {
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+  plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method)
+  if (planning_extended(plan)) {
+    out <- criteria_extended(n, plan)
+    attr(out, "origins") <- prior_origins(prevalence, sensitivity, specificity)
+    return(out)
+  }
   limit <- planning_max_n(plan)
   if (!numeric_or_na(n)) {
     stop_arg("n", "a numeric vector of whole numbers")
   }
-  ok <- is.na(n) | (is.finite(n) & n >= 0 & n == round(n) & n <= limit)
+  ok <- is.na(n) | (is.finite(n) & n >= 0 & n == round(n) & n <= limit) | n == Inf
   if (!all(ok)) {
-    stop_arg("n", sprintf("whole numbers from 0 to %d (NA allowed)", limit))
+    stop_arg("n", sprintf("whole numbers from 0 to %d, or Inf for the large-n limit (NA allowed)",
+                          limit))
   }
   n <- as.double(n)
   values <- matrix(NA_real_, nrow = length(n), ncol = 3L,
                    dimnames = list(NULL, c("alc", "acc", "woc")))
   skipped <- rep(NA_real_, length(n))
-  todo <- which(!is.na(n))
+  todo <- which(!is.na(n) & is.finite(n))
   progress <- planning_progress(length(todo), "Evaluating the criteria")
   inaccurate <- logical(length(n))
   for (i in todo) {
@@ -79,10 +128,17 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   }
   progress$done()
   warn_inaccurate_criteria(which(inaccurate))
+  at_limit <- which(n == Inf)
+  if (length(at_limit) > 0L) {
+    row <- large_n_limit(plan, want = c(TRUE, TRUE))
+    values[at_limit, ] <- rep(row[c("alc", "acc", "woc")], each = length(at_limit))
+    skipped[at_limit] <- row[["skipped"]]
+  }
   out <- data.frame(n = n, alc = values[, "alc"], acc = values[, "acc"],
                     woc = values[, "woc"])
   structure(out, class = c("betaplan_criteria", "data.frame"), skipped = skipped,
-            priors = plan$priors, targets = plan$targets)
+            priors = plan$priors, targets = plan$targets,
+            origins = prior_origins(prevalence, sensitivity, specificity))
 }
 
 #' @export
@@ -95,7 +151,9 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
                 format(targets[["worst"]])))
     cat(describe_planning_priors(priors), "\n", sep = "")
   }
-  print(as.data.frame(unclass(x)[c("n", "alc", "acc", "woc")]), digits = digits, ...)
+  cat(describe_plan_extras(attributes(x)), sep = "")
+  columns <- intersect(c("n", "clusters", "alc", "acc", "woc"), names(x))
+  print(as.data.frame(unclass(x)[columns]), digits = digits, ...)
   invisible(x)
 }
 
@@ -120,28 +178,38 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #' [sample_size_criteria()] evaluates any others.
 #'
 #' **When no n up to `max_n` meets the target,** `$n` is `NA` and the print-out says so with
-#' the best value reached. The curve's limit for large `n` is estimated from its last
-#' evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
-#' for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
-#' imperfect test the data inform only the probability of a positive result, so
-#' ALC levels off above zero, and the estimate says where; only a better-known test lowers
-#' it.
+#' the best value reached and the criterion's exact limit as n grows (`$limit`, the value of
+#' [sample_size_criteria()] at `n = Inf`): for a perfect test 0 (1 for ACC), since the
+#' posterior concentrates. With an imperfect test the data inform only the probability of a
+#' positive result, so ALC and WOC level off above zero and ACC below 1. When that limit
+#' misses the target, no number of subjects reaches it and only a better-known test helps;
+#' when it meets the target, a larger `max_n` will reach it.
 #'
 #' A search that runs longer than a couple of seconds shows a progress bar (package `cli`),
 #' and it can be interrupted.
 #'
 #' @inheritParams sample_size_criteria
 #' @param criterion `"alc"`, `"acc"` or `"woc"`.
+#' @param limit Whether to compute the criterion's large-n limit when no `n` up to `max_n`
+#'   meets the target (`TRUE`, the default); it takes seconds for an imperfect test, and
+#'   with a validation study once per pair of validation outcomes averaged. `FALSE` leaves
+#'   `$limit` `NA`.
 #' @param max_n Largest `n` to consider: a positive whole number up to the method's limit
 #'   (100000 for a perfect test). `NULL` (the default) means 10000 for a perfect test and
-#'   2000 for an imperfect one.
+#'   2000 for an imperfect one. With a design effect it bounds the total `n`; the search
+#'   runs on the effective size up to `max_n / deff`.
 #' @return An object of class `betaplan_sample_size`: a list with `n` (the smallest `n`
 #'   found that meets the target, `NA` if none up to `max_n`), `value` (the criterion at
-#'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the estimated
-#'   limit of the criterion for large `n`, `NA` when the target is met), `curve` (a data
+#'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the exact
+#'   limit of the criterion as `n` grows, `NA` when the target is met), `curve` (a data
 #'   frame of the evaluated `n`, `value` and `met`), `max_n`, `priors` and `targets`. It has
-#'   `print`, `plot` and `autoplot` methods; the plots draw the curve with the target and the
-#'   chosen `n` marked.
+#'   `print`, `plot`, `autoplot`, `summary`, `as.data.frame` and [report()] methods; the
+#'   plots draw the curve with the target and the chosen `n` marked. With a design effect
+#'   `n` is the smallest total whose interpolated criterion meets the target,
+#'   `effective_n` the effective size the search found, `curve$effective_n` the effective
+#'   sizes evaluated and `curve$n` their totals (effective size times design effect); with a cluster size `clusters` is
+#'   `ceiling(n / cluster_size)`, the clusters to sample. `design` and `validation` hold
+#'   what was used.
 #' @seealso [sample_size_scenarios()] for many scenarios at once.
 #' @export
 #' @examples
@@ -151,27 +219,33 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #' plot(ss)
 sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
                         criterion = c("alc", "acc", "woc"), level = 0.95, width = 0.1,
-                        worst = 0.95, max_n = NULL) {
+                        worst = 0.95, max_n = NULL, deff = NULL, cluster_size = NULL,
+                        icc = NULL, validation = NULL,
+                        validation_method = c("auto", "exact", "nodes"), limit = TRUE) {
   criterion <- check_choice(criterion, c("alc", "acc", "woc"), "criterion")
+  check_flag(limit, "limit")
   plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
-  limit <- planning_max_n(plan)
-  if (is.null(max_n)) {
-    max_n <- if (plan$perfect) 10000 else min(2000, limit)
+  plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method,
+                          criterion)
+  plan$want_limit <- limit
+  max_n <- planning_search_max_n(max_n, plan)
+  result <- if (planning_extended(plan)) {
+    sample_size_extended(plan, criterion, max_n)
+  } else {
+    search_sample_size(plan, criterion, max_n)
   }
-  if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || !is.finite(max_n) ||
-      max_n < 1 || max_n != round(max_n)) {
-    stop_arg("max_n", "a single positive whole number")
-  }
-  if (max_n > limit) {
-    stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
-  }
-  search_sample_size(plan, criterion, as.double(max_n))
+  result$origins <- prior_origins(prevalence, sensitivity, specificity)
+  result
 }
 
 # ---- the search --------------------------------------------------------------------------
 
 # The value of one criterion at n, and whether it meets its target.
 criterion_value <- function(plan, criterion, n) {
+  if (!is.null(plan$validation)) {
+    return(validation_criteria(n, plan$priors, plan$targets, plan$validation,
+                               plan$averaging)[[1L, criterion]])
+  }
   want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
   values <- quiet_criteria(n, plan, want)
   structure(values[[criterion]], inaccurate = attr(values, "inaccurate"))
@@ -280,13 +354,7 @@ search_sample_size <- function(plan, criterion, max_n) {
     met = found,
     criterion = criterion,
     target = if (criterion == "acc") targets[["level"]] else targets[["width"]],
-    limit = if (found) {
-      NA_real_
-    } else if (plan$perfect) {
-      if (criterion == "acc") 1 else 0  # a perfect test's posterior concentrates
-    } else {
-      criterion_limit(curve, criterion)
-    },
+    limit = if (found) NA_real_ else criterion_limit(plan, criterion),
     curve = curve,
     max_n = max_n,
     perfect = plan$perfect,
@@ -295,22 +363,30 @@ search_sample_size <- function(plan, criterion, max_n) {
   ), class = "betaplan_sample_size")
 }
 
-# The criterion's limit for large n, from the evaluated points of largest n: a least-squares
-# fit of value^2 = A + B / n (ALC, WOC), or of 1 / z^2 = A + B / n with z the normal
-# quantile of (1 + ACC) / 2, over the points with n >= max(n) / 16.
-criterion_limit <- function(curve, criterion) {
-  points <- curve[curve$n > 0 & curve$n >= max(curve$n) / 16, , drop = FALSE]
-  if (nrow(points) < 2L) {
+# The criterion's exact limit as n grows: a perfect test's posterior concentrates (0, or 1
+# for ACC); an imperfect test's is the large-n limit of the planning core.
+criterion_limit <- function(plan, criterion) {
+  if (isFALSE(plan$want_limit)) {
     return(NA_real_)
   }
-  y <- if (criterion == "acc") 1 / stats::qnorm((1 + points$value) / 2)^2 else points$value^2
-  fit <- stats::lm.fit(cbind(1, 1 / points$n), y)
-  a <- max(fit$coefficients[[1L]], 0)
-  if (criterion == "acc") {
-    if (a == 0) 1 else 2 * stats::pnorm(1 / sqrt(a)) - 1
-  } else {
-    sqrt(a)
+  if (!is.null(plan$validation)) {
+    # Seconds per pair of outcomes: the Gauss rule's at most 16 pairs (exact for margins of
+    # up to 4 outcomes) unless the exact sum is asked for.
+    method <- if (plan$averaging == "exact") "exact" else "nodes"
+    return(validation_criteria(Inf, plan$priors, plan$targets, plan$validation,
+                               method)[[1L, criterion]])
   }
+  if (plan$perfect) {
+    return(if (criterion == "acc") 1 else 0)
+  }
+  want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
+  values <- large_n_limit(plan, want)
+  switch(criterion, alc = values[[1L]], acc = values[[2L]], woc = values[[3L]])
+}
+
+# Whether a criterion's limit misses its target: then no n can meet it.
+limit_misses_target <- function(criterion, limit, target) {
+  if (criterion == "acc") limit < target else limit > target
 }
 
 # ---- set-up shared by the planning functions ---------------------------------------------
@@ -339,8 +415,43 @@ planning_setup <- function(prevalence, sensitivity, specificity, level, width, w
                    worst = as.double(worst)))
 }
 
+# The largest n of a search: `max_n` checked, or its default.
+planning_search_max_n <- function(max_n, plan) {
+  limit <- planning_max_n(plan)
+  if (is.null(max_n)) {
+    max_n <- if (plan$perfect) 10000 else min(2000, limit)
+  }
+  if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || !is.finite(max_n) ||
+      max_n < 1 || max_n != round(max_n)) {
+    stop_arg("max_n", "a single positive whole number")
+  }
+  if (max_n > limit) {
+    stop_arg("max_n", sprintf("at most %d, the largest n the method handles", limit))
+  }
+  as.double(max_n)
+}
+
 planning_max_n <- function(plan) {
   .Call(C_planning_max_n, plan$perfect)
+}
+
+# The criteria's large-n limit, by name as native_criteria() gives them: 0, 1, 0 for a
+# perfect test. NaN, with a warning, where the quadrature cannot vouch for a value.
+large_n_limit <- function(plan, want) {
+  if (plan$perfect) {
+    return(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0))
+  }
+  values <- native_limit(plan, want)
+  if (any(is.nan(values[c("alc", "acc", "woc")][c(want[[1L]], want[[2L]], want[[1L]])]))) {
+    warning("the large-n limit could not be computed to its accuracy; NaN returned",
+            call. = FALSE)
+  }
+  values
+}
+
+native_limit <- function(plan, want) {
+  .Call(C_planning_limit, plan$priors$prevalence, plan$priors$sensitivity,
+        plan$priors$specificity, unname(plan$targets), want)
 }
 
 # The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes). A perfect test is

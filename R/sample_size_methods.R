@@ -13,16 +13,24 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
   t <- x$targets
   cat(sprintf("level %s, width %s%s\n", format(t[["level"]]), format(t[["width"]]),
               if (x$criterion == "woc") paste0(", worst ", format(t[["worst"]])) else ""))
+  cat(describe_plan_extras(x), sep = "")
+  searched <- x$effective_n %||% x$n
+  size <- if (is.null(x$design) || x$design$deff == 1) "n" else "effective n"
   if (x$met) {
-    before <- x$curve$value[x$curve$n == x$n - 1]
+    before <- x$curve$value[(x$curve$effective_n %||% x$curve$n) == searched - 1]
     if (length(before) == 1L) {
       # Enough digits to show the two values on either side of the target.
       shown <- signif(c(x$value, before, x$target), max(digits, 6L))
-      cat(sprintf("n = %d: %s = %s (n = %d gives %s)\n", as.integer(x$n), name,
-                  format(shown[[1L]]), as.integer(x$n - 1), format(shown[[2L]])))
+      cat(sprintf("%s = %d: %s = %s (%s = %d gives %s)\n", size, as.integer(searched), name,
+                  format(shown[[1L]]), size, as.integer(searched - 1), format(shown[[2L]])))
     } else {
-      cat(sprintf("n = %d: %s = %s (the prior alone meets the target)\n", as.integer(x$n),
-                  name, format(x$value, digits = digits)))
+      cat(sprintf("%s = %d: %s = %s (the prior alone meets the target)\n", size,
+                  as.integer(searched), name, format(x$value, digits = digits)))
+    }
+    if (size != "n") {
+      cat(sprintf("total n = %d%s\n", as.integer(x$n),
+                  if (is.null(x$clusters)) "" else sprintf(", %d clusters of %s", as.integer(x$clusters),
+                                                           format(x$design$cluster_size))))
     }
   } else {
     at <- x$curve$n[which(x$curve$value == x$value)[1L]]
@@ -33,15 +41,15 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
                   name, if (x$criterion == "acc") "rising" else "falling"),
           "beyond max_n.\n")
     } else if (!is.na(x$limit)) {
-      beyond <- if (x$criterion == "acc") x$limit < x$target else x$limit > x$target
-      cat(sprintf("For large n the %s levels off near %s (estimated from the curve).\n",
-                  name, format(x$limit, digits = digits)))
-      if (beyond) {
-        cat("More subjects cannot reach the target: the data inform only the probability",
-            "of a positive\nresult, not the sensitivity and specificity apart. Only a",
-            "better-known test helps.\n")
+      if (limit_misses_target(x$criterion, x$limit, x$target)) {
+        cat(sprintf("For large n the %s levels off at %s, its exact limit: the target cannot",
+                    name, format(x$limit, digits = digits)),
+            "be reached.\nMore subjects cannot reach the target: the data inform only the",
+            "probability of a positive\nresult, not the sensitivity and specificity apart.",
+            "Only a better-known test helps.\n")
       } else {
-        cat("The target may be reached beyond max_n.\n")
+        cat(sprintf("Not reached up to max_n; the limit is %s, so a larger max_n will reach",
+                    format(x$limit, digits = digits)), "it.\n")
       }
     }
   }
@@ -62,19 +70,22 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
 #'   `sensitivity_shape2`, `specificity_shape1` and `specificity_shape2` (all `NA`, or
 #'   absent, for a perfect test). Optional columns `criterion`, `level`, `width`, `worst` and
 #'   `max_n` override the arguments of the same names row by row.
+#'   Columns `deff`, `cluster_size` and `icc` likewise override the design arguments.
 #' @inheritParams sample_size
 #' @return The scenario table with the columns `n`, `value`, `met` and `limit` of each
-#'   search added. A row whose values [sample_size()] refuses (a shape that is not positive,
-#'   a level outside (0, 1), an unknown criterion, ...) gets `NA` in these columns, and one
-#'   warning names every such row with the column at fault and why; the other rows are
-#'   computed.
+#'   search added (and `clusters`, when a cluster size is given). A row whose values
+#'   [sample_size()] refuses (a shape that is not positive, a level outside (0, 1), an
+#'   unknown criterion, ...) gets `NA` in these columns, and one warning names every such row
+#'   with the column at fault and why; the other rows are computed.
 #' @export
 #' @examples
 #' scenarios <- expand.grid(prevalence_shape1 = 2, prevalence_shape2 = c(8, 18),
 #'                          width = c(0.1, 0.2))
 #' sample_size_scenarios(scenarios, criterion = "alc")
 sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"), level = 0.95,
-                                  width = 0.1, worst = 0.95, max_n = NULL) {
+                                  width = 0.1, worst = 0.95, max_n = NULL, deff = NULL,
+                                  cluster_size = NULL, icc = NULL) {
+  survey_design(deff, cluster_size, icc)
   if (!is.data.frame(scenarios)) {
     stop_arg("scenarios", "a data frame with one row per scenario")
   }
@@ -98,10 +109,13 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
         sensitivity = test_prior("sensitivity", i), specificity = test_prior("specificity", i),
         criterion = as.character(column("criterion", i, criterion)),
         level = column("level", i, level), width = column("width", i, width),
-        worst = column("worst", i, worst), max_n = column("max_n", i, max_n))
-      c(n = result$n, value = result$value, met = result$met, limit = result$limit)
+        worst = column("worst", i, worst), max_n = column("max_n", i, max_n),
+        deff = column("deff", i, deff), cluster_size = column("cluster_size", i, cluster_size),
+        icc = column("icc", i, icc))
+      c(n = result$n, value = result$value, met = result$met, limit = result$limit,
+        clusters = result$clusters %||% NA_real_)
     }, error = function(e) {
-      structure(rep(NA_real_, 4L), reason = scenario_reason(e, names(scenarios)))
+      structure(rep(NA_real_, 5L), reason = scenario_reason(e, names(scenarios)))
     })
   }
   rows <- seq_len(nrow(scenarios))
@@ -118,11 +132,12 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
                     paste(sprintf("row %d, %s", failed, unlist(reasons[failed])),
                           collapse = "; ")), call. = FALSE)
   }
-  values <- do.call(rbind, c(list(matrix(numeric(), 0L, 4L)), results))
+  values <- do.call(rbind, c(list(matrix(numeric(), 0L, 5L)), results))
   scenarios$n <- values[, 1L]
   scenarios$value <- values[, 2L]
   scenarios$met <- as.logical(values[, 3L])
   scenarios$limit <- values[, 4L]
+  if (!all(is.na(values[, 5L]))) scenarios$clusters <- values[, 5L]
   scenarios
 }
 

@@ -31,7 +31,7 @@ content \code{level}, or, with \code{by = "length"}, of total length \code{level
 holding the most probability).
 }
 \examples{
-post <- prevalence_posterior(8, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+post <- prevalence_posterior(8, 100, prevalence = c(0.5, 4), sensitivity = c(45, 5),
                              specificity = c(90, 10))
 posterior_set(post)
 posterior_set(post, level = 0.1, by = "length")

@@ -7,24 +7,28 @@
 prevalence_posterior(
   positives,
   n,
-  prior = c(1, 1),
+  prevalence = c(1, 1),
   sensitivity = NULL,
   specificity = NULL,
-  level = 0.95
+  level = 0.95,
+  prior = NULL
 )
 }
 \arguments{
 \item{positives, n}{Counts of positive results and of subjects tested: whole numbers with
 \code{positives <= n}, recycled to a common length; \code{NA} in either gives a row of \code{NA}.}
 
-\item{prior}{Beta prior of the prevalence: \code{c(shape1, shape2)}, both positive and finite,
-or a fitted prior from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}. \code{c(1, 1)} is uniform.}
+\item{prevalence}{Beta prior of the prevalence: \code{c(shape1, shape2)}, both positive and
+finite, or a fitted prior from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}} or \code{\link[=beta_from_counts]{beta_from_counts()}}.
+\code{c(1, 1)} is uniform. The same name as in the planning functions.}
 
 \item{sensitivity, specificity}{Beta priors of the test's sensitivity and specificity, in
 the same forms, both given (an imperfect test) or both \code{NULL} (a perfect test).}
 
 \item{level}{Probability content of the highest-density set, a single number strictly
 between 0 and 1.}
+
+\item{prior}{The former name of \code{prevalence}, still accepted; give one of the two.}
 }
 \value{
 A data frame of class \code{betaplan_posterior}, one row per study, with columns
@@ -41,8 +45,8 @@ true prevalence, its mean and standard deviation, and its highest-density set of
 probability \code{level}.
 }
 \details{
-The prevalence has a Beta prior \code{prior}. With a perfect test the posterior is
-Beta(\code{prior[1] + positives}, \code{prior[2] + n - positives}). With an imperfect test,
+The prevalence has a Beta prior \code{prevalence}. With a perfect test the posterior is
+Beta(\code{prevalence[1] + positives}, \code{prevalence[2] + n - positives}). With an imperfect test,
 \code{sensitivity} and \code{specificity} are Beta priors on the test's accuracy, and the three
 priors are independent. The number of truly diseased subjects K then has a
 Beta-binomial distribution, and the posterior is the mixture
@@ -73,12 +77,12 @@ qposterior(c(0.025, 0.5, 0.975), post)
 
 # Several studies at once, with a prior fitted to two statements
 prior <- beta_from_quantiles(c(0.05, 0.30), c(0.05, 0.95))
-prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prior = prior,
+prevalence_posterior(c(0, 5, 20), c(50, 50, 100), prevalence = prior,
                      sensitivity = c(45, 5), specificity = c(95, 5))
 
 # A prior with shape1 < 1 and a test whose false positives can explain the count:
 # a spike at 0 beside an interior mode, and a set of two pieces
-bimodal <- prevalence_posterior(25, 100, prior = c(0.5, 4), sensitivity = c(45, 5),
+bimodal <- prevalence_posterior(25, 100, prevalence = c(0.5, 4), sensitivity = c(45, 5),
                                 specificity = c(90, 10))
 bimodal$pieces
 posterior_set(bimodal)

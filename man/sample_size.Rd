@@ -12,7 +12,13 @@ sample_size(
   level = 0.95,
   width = 0.1,
   worst = 0.95,
-  max_n = NULL
+  max_n = NULL,
+  deff = NULL,
+  cluster_size = NULL,
+  icc = NULL,
+  validation = NULL,
+  validation_method = c("auto", "exact", "nodes"),
+  limit = TRUE
 )
 }
 \arguments{
@@ -28,22 +34,64 @@ the same way; both \code{NULL} (the default) for a perfect test. Give both or ne
 between 0 and 1.}
 
 \item{width}{Target length of ALC and WOC, and the length of the interval of ACC: a
-number strictly between 0 and 1.}
+number strictly between 0 and 1. It is the total width of the set, twice the margin of
+error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
 
 \item{max_n}{Largest \code{n} to consider: a positive whole number up to the method's limit
 (100000 for a perfect test). \code{NULL} (the default) means 10000 for a perfect test and
-2000 for an imperfect one.}
+2000 for an imperfect one. With a design effect it bounds the total \code{n}; the search
+runs on the effective size up to \code{max_n / deff}.}
+
+\item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
+simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole
+number >= 1) with \code{icc} (the intra-cluster correlation, in [0, 1]) for
+deff = 1 + (\code{cluster_size} - 1) \code{icc}. By Kish's standard approximation, a survey of n
+subjects with design effect d carries the information of a simple random sample of
+n / d, its effective size: the criteria at n are those at n / d, linear between the two
+neighbouring whole effective sizes. The approximation treats the design's loss of
+information as a loss of subjects; it does not model the clusters themselves.}
+
+\item{cluster_size, icc}{See \code{deff}.}
+
+\item{validation}{The sizes \code{c(diseased = m1, healthy = m0)} of a validation study still
+to be run (whole numbers >= 0), or \code{NULL}. The criteria are then averaged over its
+outcomes: X1 of the m1 diseased test positive and X0 of the m0 healthy test negative,
+X1 ~ BetaBinomial(m1, c, d) and X0 ~ BetaBinomial(m0, e, f) under the priors
+Se ~ Beta(c, d) and Sp ~ Beta(e, f), independent of the survey; after the study the
+survey is analysed with Se ~ Beta(c + X1, d + m1 - X1) and Sp ~ Beta(e + X0,
+f + m0 - X0). ALC and ACC are averaged over (X1, X0, T). The WOC over all three needs the
+lengths of every outcome, which the survey's criteria do not carry: it is given for
+\code{worst = 1} with the exact sum (the longest set of all outcomes), \code{NA} otherwise, with
+the bounds of attribute \code{woc_bounds} (exact sum only).}
+
+\item{validation_method}{How the average over the validation outcomes is taken:
+\code{"exact"}, the sum over every pair (X1, X0), leaving out the least likely outcomes of
+at most 1e-10 of each margin's probability; \code{"nodes"}, a Gauss rule of 4 nodes per
+margin for the beta-binomial distribution of X1 and of X0 (16 evaluations of the
+survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
+X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; \code{"auto"}
+(the default) takes the exact sum when it has at most 25 pairs.}
+
+\item{limit}{Whether to compute the criterion's large-n limit when no \code{n} up to \code{max_n}
+meets the target (\code{TRUE}, the default); it takes seconds for an imperfect test, and
+with a validation study once per pair of validation outcomes averaged. \code{FALSE} leaves
+\verb{$limit} \code{NA}.}
 }
 \value{
 An object of class \code{betaplan_sample_size}: a list with \code{n} (the smallest \code{n}
 found that meets the target, \code{NA} if none up to \code{max_n}), \code{value} (the criterion at
-\code{n}, or the best value reached), \code{met}, \code{criterion}, \code{target}, \code{limit} (the estimated
-limit of the criterion for large \code{n}, \code{NA} when the target is met), \code{curve} (a data
+\code{n}, or the best value reached), \code{met}, \code{criterion}, \code{target}, \code{limit} (the exact
+limit of the criterion as \code{n} grows, \code{NA} when the target is met), \code{curve} (a data
 frame of the evaluated \code{n}, \code{value} and \code{met}), \code{max_n}, \code{priors} and \code{targets}. It has
-\code{print}, \code{plot} and \code{autoplot} methods; the plots draw the curve with the target and the
-chosen \code{n} marked.
+\code{print}, \code{plot}, \code{autoplot}, \code{summary}, \code{as.data.frame} and \code{\link[=report]{report()}} methods; the
+plots draw the curve with the target and the chosen \code{n} marked. With a design effect
+\code{n} is the smallest total whose interpolated criterion meets the target,
+\code{effective_n} the effective size the search found, \code{curve$effective_n} the effective
+sizes evaluated and \code{curve$n} their totals (effective size times design effect); with a cluster size \code{clusters} is
+\code{ceiling(n / cluster_size)}, the clusters to sample. \code{design} and \code{validation} hold
+what was used.
 }
 \description{
 Searches for the smallest planned number of subjects \code{n} whose criterion (see
@@ -66,12 +114,12 @@ evaluated points may also meet it; \verb{$curve} lists every evaluated point, an
 \code{\link[=sample_size_criteria]{sample_size_criteria()}} evaluates any others.
 
 \strong{When no n up to \code{max_n} meets the target,} \verb{$n} is \code{NA} and the print-out says so with
-the best value reached. The curve's limit for large \code{n} is estimated from its last
-evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
-for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
-imperfect test the data inform only the probability of a positive result, so
-ALC levels off above zero, and the estimate says where; only a better-known test lowers
-it.
+the best value reached and the criterion's exact limit as n grows (\verb{$limit}, the value of
+\code{\link[=sample_size_criteria]{sample_size_criteria()}} at \code{n = Inf}): for a perfect test 0 (1 for ACC), since the
+posterior concentrates. With an imperfect test the data inform only the probability of a
+positive result, so ALC and WOC level off above zero and ACC below 1. When that limit
+misses the target, no number of subjects reaches it and only a better-known test helps;
+when it meets the target, a larger \code{max_n} will reach it.
 
 A search that runs longer than a couple of seconds shows a progress bar (package \code{cli}),
 and it can be interrupted.

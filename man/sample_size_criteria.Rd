@@ -11,12 +11,26 @@ sample_size_criteria(
   specificity = NULL,
   level = 0.95,
   width = 0.1,
-  worst = 0.95
+  worst = 0.95,
+  deff = NULL,
+  cluster_size = NULL,
+  icc = NULL,
+  validation = NULL,
+  validation_method = c("auto", "exact", "nodes")
 )
 }
 \arguments{
 \item{n}{Planned numbers of subjects: whole numbers from 0 to the method's limit (see
-\code{\link[=sample_size]{sample_size()}}); \code{NA} gives a row of \code{NA}.}
+\code{\link[=sample_size]{sample_size()}}), or \code{Inf} for the limit of the criteria as n grows (see below); \code{NA}
+gives a row of \code{NA}.
+\strong{The large-n limit (\code{n = Inf}).} With a perfect test the posterior concentrates: ALC
+and WOC tend to 0 and ACC to 1. With an imperfect test the data fix only the probability
+of a positive result, \eqn{\pi = p\,Se + (1 - p)(1 - Sp)}, and the posterior tends to the
+prior of the prevalence conditioned on \eqn{\pi}. Its set lengths \eqn{L(\pi)} and best
+window contents \eqn{C(\pi)}, averaged over the prior distribution of \eqn{\pi} (WOC:
+its \code{worst} quantile), are the limits, computed by adaptive Gauss-Kronrod quadrature to
+about 1e-9 relative and checked against independent 30-digit references to 1e-6. A row
+takes seconds. \code{attr(, "skipped")} is 0 there.}
 
 \item{prevalence}{Prior of the prevalence: \code{c(shape1, shape2)} of a Beta distribution, or
 a fitted prior from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}.}
@@ -28,14 +42,48 @@ the same way; both \code{NULL} (the default) for a perfect test. Give both or ne
 between 0 and 1.}
 
 \item{width}{Target length of ALC and WOC, and the length of the interval of ACC: a
-number strictly between 0 and 1.}
+number strictly between 0 and 1. It is the total width of the set, twice the margin of
+error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
+
+\item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
+simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole
+number >= 1) with \code{icc} (the intra-cluster correlation, in [0, 1]) for
+deff = 1 + (\code{cluster_size} - 1) \code{icc}. By Kish's standard approximation, a survey of n
+subjects with design effect d carries the information of a simple random sample of
+n / d, its effective size: the criteria at n are those at n / d, linear between the two
+neighbouring whole effective sizes. The approximation treats the design's loss of
+information as a loss of subjects; it does not model the clusters themselves.}
+
+\item{cluster_size, icc}{See \code{deff}.}
+
+\item{validation}{The sizes \code{c(diseased = m1, healthy = m0)} of a validation study still
+to be run (whole numbers >= 0), or \code{NULL}. The criteria are then averaged over its
+outcomes: X1 of the m1 diseased test positive and X0 of the m0 healthy test negative,
+X1 ~ BetaBinomial(m1, c, d) and X0 ~ BetaBinomial(m0, e, f) under the priors
+Se ~ Beta(c, d) and Sp ~ Beta(e, f), independent of the survey; after the study the
+survey is analysed with Se ~ Beta(c + X1, d + m1 - X1) and Sp ~ Beta(e + X0,
+f + m0 - X0). ALC and ACC are averaged over (X1, X0, T). The WOC over all three needs the
+lengths of every outcome, which the survey's criteria do not carry: it is given for
+\code{worst = 1} with the exact sum (the longest set of all outcomes), \code{NA} otherwise, with
+the bounds of attribute \code{woc_bounds} (exact sum only).}
+
+\item{validation_method}{How the average over the validation outcomes is taken:
+\code{"exact"}, the sum over every pair (X1, X0), leaving out the least likely outcomes of
+at most 1e-10 of each margin's probability; \code{"nodes"}, a Gauss rule of 4 nodes per
+margin for the beta-binomial distribution of X1 and of X0 (16 evaluations of the
+survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
+X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; \code{"auto"}
+(the default) takes the exact sum when it has at most 25 pairs.}
 }
 \value{
 A data frame of class \code{betaplan_criteria}, one row per \code{n}, with columns \code{n},
-\code{alc}, \code{acc} and \code{woc}; attribute \code{skipped} holds the predictive mass left out for each
-row.
+(\code{clusters}, with a cluster size), \code{alc}, \code{acc} and \code{woc}; attribute \code{skipped} holds
+the predictive mass left out for each row (with a validation study, the validation
+outcomes' mass left out), and \code{design}, \code{validation} and \code{validation_method} what was
+used. With a design effect or a validation study \code{n} may be \code{Inf} when the criteria
+function has a large-n limit.
 }
 \description{
 For a planned study of \code{n} subjects, the number of positives T is uncertain before the

@@ -10,7 +10,10 @@ sample_size_scenarios(
   level = 0.95,
   width = 0.1,
   worst = 0.95,
-  max_n = NULL
+  max_n = NULL,
+  deff = NULL,
+  cluster_size = NULL,
+  icc = NULL
 )
 }
 \arguments{
@@ -18,7 +21,8 @@ sample_size_scenarios(
 \code{prevalence_shape2}, and for an imperfect test \code{sensitivity_shape1},
 \code{sensitivity_shape2}, \code{specificity_shape1} and \code{specificity_shape2} (all \code{NA}, or
 absent, for a perfect test). Optional columns \code{criterion}, \code{level}, \code{width}, \code{worst} and
-\code{max_n} override the arguments of the same names row by row.}
+\code{max_n} override the arguments of the same names row by row.
+Columns \code{deff}, \code{cluster_size} and \code{icc} likewise override the design arguments.}
 
 \item{criterion}{\code{"alc"}, \code{"acc"} or \code{"woc"}.}
 
@@ -26,20 +30,33 @@ absent, for a perfect test). Optional columns \code{criterion}, \code{level}, \c
 between 0 and 1.}
 
 \item{width}{Target length of ALC and WOC, and the length of the interval of ACC: a
-number strictly between 0 and 1.}
+number strictly between 0 and 1. It is the total width of the set, twice the margin of
+error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
 
 \item{max_n}{Largest \code{n} to consider: a positive whole number up to the method's limit
 (100000 for a perfect test). \code{NULL} (the default) means 10000 for a perfect test and
-2000 for an imperfect one.}
+2000 for an imperfect one. With a design effect it bounds the total \code{n}; the search
+runs on the effective size up to \code{max_n / deff}.}
+
+\item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
+simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole
+number >= 1) with \code{icc} (the intra-cluster correlation, in [0, 1]) for
+deff = 1 + (\code{cluster_size} - 1) \code{icc}. By Kish's standard approximation, a survey of n
+subjects with design effect d carries the information of a simple random sample of
+n / d, its effective size: the criteria at n are those at n / d, linear between the two
+neighbouring whole effective sizes. The approximation treats the design's loss of
+information as a loss of subjects; it does not model the clusters themselves.}
+
+\item{cluster_size, icc}{See \code{deff}.}
 }
 \value{
 The scenario table with the columns \code{n}, \code{value}, \code{met} and \code{limit} of each
-search added. A row whose values \code{\link[=sample_size]{sample_size()}} refuses (a shape that is not positive,
-a level outside (0, 1), an unknown criterion, ...) gets \code{NA} in these columns, and one
-warning names every such row with the column at fault and why; the other rows are
-computed.
+search added (and \code{clusters}, when a cluster size is given). A row whose values
+\code{\link[=sample_size]{sample_size()}} refuses (a shape that is not positive, a level outside (0, 1), an
+unknown criterion, ...) gets \code{NA} in these columns, and one warning names every such row
+with the column at fault and why; the other rows are computed.
 }
 \description{
 Runs \code{\link[=sample_size]{sample_size()}} once per row of a table of scenarios (priors, tests and targets).

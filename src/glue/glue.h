@@ -38,6 +38,8 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
                          SEXP want);
 SEXP C_planning_max_n(SEXP perfect);
 SEXP C_beta_binomial(SEXP n, SEXP prevalence);
+SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
+                      SEXP want);
 
 /* Elicitation fits (glue_elicitation.cpp). */
 SEXP C_fit_mode_quantile(SEXP mode, SEXP x, SEXP p);

@@ -20,6 +20,7 @@
 
 #include "glue_interrupt.h"
 #include "planning/imperfect_test.h"
+#include "planning/large_n_limit.h"
 #include "planning/limits.h"
 #include "planning/outcomes.h"
 #include "planning/perfect_test.h"
@@ -177,8 +178,67 @@ SEXP C_beta_binomial(SEXP n, SEXP prevalence) {
   return result;
 }
 
-// The largest n of the method: for a perfect test when `perfect` is TRUE, else for an
-// imperfect one.
+// The large-n limit of the criteria of an imperfect test: priors, targets and want as for
+// C_planning_criteria, the test priors given. Returns the named doubles of C_planning_criteria:
+// alc, acc, woc, woc (as woc_lower), 0 skipped, and the number of values of pi searched as
+// `outcomes`; NaN values where the quadrature over pi did not meet its tolerance. A perfect
+// test's limits (0, 1, 0) are R's to give.
+SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
+                      SEXP want) {
+  if (!twoDoubles(prevalence) || !twoDoubles(sensitivity) || !twoDoubles(specificity))
+    Rf_error("the priors must be two doubles each, of an imperfect test");
+  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
+    Rf_error("`targets` must be three doubles");
+  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
+    Rf_error("`want` must be two logicals");
+  const betaplan::planning::TestPriors testPriors{{REAL(prevalence)[0], REAL(prevalence)[1]},
+                                                  {REAL(sensitivity)[0], REAL(sensitivity)[1]},
+                                                  {REAL(specificity)[0], REAL(specificity)[1]}};
+  betaplan::planning::CriteriaRequest request;
+  request.level = REAL(targets)[0];
+  request.width = REAL(targets)[1];
+  request.worst = REAL(targets)[2];
+  request.wantLength = LOGICAL(want)[0] != 0;
+  request.wantCoverage = LOGICAL(want)[1] != 0;
+
+  SEXP token = PROTECT(R_MakeUnwindCont());
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
+  bool outOfMemory = false;
+  bool unwind = false;
+  try {
+    // The interrupt check runs before each value of pi (a few milliseconds of work each).
+    R_xlen_t searched = 0;
+    const betaplan::planning::LimitValues v =
+        betaplan::planning::largeSampleLimit(testPriors, request, [&] {
+          unwind = unwind || betaplan::glue::unwindRequested(token, searched++);
+          return !unwind;
+        });
+    double* out = REAL(result);
+    out[0] = v.alc;
+    out[1] = v.acc;
+    out[2] = v.woc;
+    out[3] = v.woc;
+    out[4] = 0.0;
+    out[5] = v.positiveNodes;
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) {
+    UNPROTECT(2);
+    Rf_error("not enough memory for the large-n limit");
+  }
+  if (unwind) {
+    // Every C++ object of the limit is gone: R's own jump resumes.
+    R_ContinueUnwind(token);
+  }
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
+  for (int k = 0; k < kResultLength; ++k)
+    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
+  Rf_setAttrib(result, R_NamesSymbol, names);
+  UNPROTECT(3);
+  return result;
+}
+
 SEXP C_planning_max_n(SEXP perfect) {
   const bool isPerfect =
       TYPEOF(perfect) == LGLSXP && XLENGTH(perfect) == 1 && LOGICAL(perfect)[0] == TRUE;

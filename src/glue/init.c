@@ -21,6 +21,7 @@ static const R_CallMethodDef callEntries[] = {
     {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 6},
     {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
     {"C_beta_binomial", (DL_FUNC)&C_beta_binomial, 2},
+    {"C_planning_limit", (DL_FUNC)&C_planning_limit, 5},
     /* Elicitation fits (glue_elicitation.cpp). */
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},

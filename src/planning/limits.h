@@ -25,6 +25,28 @@ constexpr int kMaxPerfectSampleSize = 100000;
 // order n^3; at this n one evaluation takes seconds.
 constexpr int kMaxImperfectSampleSize = 2000;
 
+// The large-n limit of an imperfect test (large_n_limit.h, conditioned_prior.h).
+//
+// Relative tolerance of the inner integral h(pi | p) over the sensitivity, and of the mass
+// m(pi) of the conditioned prior; the content of a part of a panel is integrated to this
+// fraction of m(pi). QUADPACK's estimate puts a floor of 50 ulps of the integral of |f| on a
+// panel's error, so these cannot be much smaller.
+constexpr double kLikelihoodTolerance = 1e-10;
+constexpr double kMassTolerance = 1e-12;
+constexpr double kContentTolerance = 1e-14;
+// Panel caps of those integrals; a quadrature that reaches its cap makes the point NaN.
+constexpr int kMaxLikelihoodPanels = 200;
+constexpr int kMaxMassPanels = 400;
+// The scan for the mass of f_prev(p) h(pi | p): logit(p) = -k .. k in unit steps; the first
+// panels span the scan points within kMassRange (in log units, e^-60 ~ 1e-26 of the top) of
+// the largest value.
+constexpr int kScanLogitRange = 24;
+constexpr double kMassRange = 60.0;
+// The integrals over pi of m, m L and m C: relative tolerance and panel cap. At the cap the
+// limit is NaN.
+constexpr double kLimitTolerance = 1e-9;
+constexpr int kMaxLimitPanels = 400;
+
 }  // namespace betaplan::planning
 
 #endif

@@ -139,6 +139,11 @@ test_that("the sentence reads the sample size, the width and the level", {
   expect_match(text, "better-known test", fixed = TRUE)
   expect_no_match(ns$planner_sentence(modifyList(plateau, list(limit = NA_real_)), target),
                   "levels off")
+  # A limit that meets the target: more subjects reach it, and the sentence says so.
+  reachable <- ns$planner_sentence(modifyList(plateau, list(limit = 0.0186)), target)
+  expect_no_match(reachable, "better-known test")
+  expect_match(reachable, "limit as more people are tested is 0.0186, so a larger maximum",
+               fixed = TRUE)
 })
 
 test_that("the detail line gives the criterion at n and at n - 1", {

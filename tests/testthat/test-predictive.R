@@ -32,6 +32,8 @@ test_that("uniform priors give the known exact distributions", {
 test_that("the distribution matches the exact reference table", {
   reference <- read_reference("predictive_exact.csv")
   skip_if(is.null(reference), "reference table not available (tests/cpp is not shipped)")
+  # The table's extreme shapes are meant as shapes.
+  withr::local_options(betaplan.shapes_as_given = TRUE)
   groups <- split(reference, interaction(reference$set, reference$n, drop = TRUE))
   for (g in groups) {
     g <- g[order(g$j), ]

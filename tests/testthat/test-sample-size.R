@@ -213,7 +213,9 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
                       max_n = 256)
   expect_false(poor$met)
   expect_gt(poor$limit, 0.15)
-  expect_output(print(poor), "levels off near")
+  expect_equal(poor$limit, sample_size_criteria(Inf, c(2, 8), c(12, 8), c(14, 6),
+                                                width = 0.15)$alc)
+  expect_output(print(poor), "levels off at 0.388\\d*, its exact limit")
   expect_output(print(poor), "Only a\\s+better-known test helps")
   # A well-known test reaches the same target.
   good <- sample_size(c(2, 8), c(90, 10), c(95, 5), criterion = "alc", width = 0.15,
@@ -224,6 +226,56 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
   expect_true(crit$alc[[2L]] <= 0.15 && crit$alc[[1L]] > 0.15)
   expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
                              "`max_n` must be at most 2000")
+})
+
+test_that("the large-n limits agree with the high-precision references to 1e-6", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  ref <- read_reference("large_n_limit.csv")
+  skip_if(is.null(ref), "reference table not at hand")
+  for (i in seq_len(nrow(ref))) {
+    r <- ref[i, ]
+    got <- sample_size_criteria(Inf, c(r$prev_shape1, r$prev_shape2),
+                                c(r$se_shape1, r$se_shape2), c(r$sp_shape1, r$sp_shape2),
+                                level = r$level, width = r$width, worst = r$worst)
+    for (criterion in c("alc", "acc", "woc")) {
+      expect_lte(abs(got[[criterion]] - r[[criterion]]), 1e-6 * r[[criterion]],
+                 label = paste(r$scenario, criterion))
+    }
+  }
+})
+
+test_that("n = Inf gives the limit row beside finite rows, with the checks of finite n", {
+  perfect <- sample_size_criteria(c(10, Inf, NA), c(2, 8))
+  expect_identical(unlist(perfect[2L, c("n", "alc", "acc", "woc")], use.names = FALSE),
+                   c(Inf, 0, 1, 0))
+  expect_true(is.na(perfect$alc[[3L]]))
+  expect_equal(perfect$alc[[1L]], sample_size_criteria(10, c(2, 8))$alc)
+  expect_identical(attr(perfect, "skipped")[[2L]], 0)
+  cases <- list(
+    list(quote(sample_size_criteria(Inf, c(1, -1))), "`prevalence`"),
+    list(quote(sample_size_criteria(Inf, c(1, 1), c(9, 1))), "both `sensitivity`"),
+    list(quote(sample_size_criteria(Inf, c(1, 1), c(9, 1), c(0, 1))), "`specificity`"),
+    list(quote(sample_size_criteria(Inf, c(1, 1), c(9, 1), c(9, 1), level = 1)), "`level`"),
+    list(quote(sample_size_criteria(Inf, c(1, 1), c(9, 1), c(9, 1), width = 0)), "`width`"),
+    list(quote(sample_size_criteria(Inf, c(1, 1), c(9, 1), c(9, 1), worst = 0)), "`worst`"),
+    list(quote(sample_size_criteria(-Inf, c(1, 1))), "`n` must be whole numbers from 0 to"),
+    list(quote(sample_size_criteria(c(Inf, 2.5), c(1, 1))), "`n`")
+  )
+  for (case in cases) {
+    expect_error_before_native(eval(case[[1L]]), case[[2L]])
+  }
+})
+
+test_that("a plan whose exact limit meets the target says a larger max_n reaches it", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  # The rare-infection survey: the limit of ALC is about 0.0186, below the target 0.02.
+  prior <- beta_from_quantiles(c(0.01, 0.05), c(0.05, 0.95))
+  short <- sample_size(prior, c(91, 11), c(496, 6), criterion = "alc", width = 0.02,
+                       max_n = 64)
+  expect_false(short$met)
+  expect_equal(short$limit, 0.018576, tolerance = 1e-4)
+  expect_output(print(short), "Not reached up to max_n; the limit is 0.01858, so a larger max_n")
+  expect_output(print(short), "will reach it", fixed = TRUE)
 })
 
 test_that("native work stops between blocks of outcomes when R asks it to", {

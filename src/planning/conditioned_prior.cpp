@@ -1,0 +1,280 @@
+#include "planning/conditioned_prior.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/rmath_host.h"
+#include "planning/limits.h"
+
+namespace betaplan::planning {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// log(shape - 1) * log(x), with the limit at x = 0 where the shape is exactly 1.
+double powerTerm(double shapeMinusOne, double logX) {
+  return shapeMinusOne == 0.0 ? 0.0 : shapeMinusOne * logX;
+}
+
+void addSpread(std::vector<double>& points, double centre, double sd,
+               std::initializer_list<double> multiples) {
+  if (!std::isfinite(centre) || !(sd > 0.0) || !std::isfinite(sd)) {
+    return;
+  }
+  for (double k : multiples) {
+    points.push_back(centre + k * sd);
+  }
+}
+
+}  // namespace
+
+LogBetaDensity::LogBetaDensity(posterior::BetaShapes shapes)
+    : a_(shapes.shape1),
+      b_(shapes.shape2),
+      logNormaliser_(host::lgammafn(a_ + b_) - host::lgammafn(a_) - host::lgammafn(b_)) {}
+
+double LogBetaDensity::operator()(double x) const {
+  if (!(x >= 0.0 && x <= 1.0)) {
+    return -kInfinity;
+  }
+  return powerTerm(a_ - 1.0, std::log(x)) + powerTerm(b_ - 1.0, std::log1p(-x)) + logNormaliser_;
+}
+
+double LogBetaDensity::mean() const {
+  return a_ / (a_ + b_);
+}
+
+double LogBetaDensity::sd() const {
+  const double s = a_ + b_;
+  return std::sqrt(a_ * b_ / (s * s * (s + 1.0)));
+}
+
+double ConditionedPrior::logLikelihood(double p) const {
+  if (p <= 0.0) {
+    return falsePositive_(pi_);
+  }
+  if (p >= 1.0) {
+    return sensitivity_(pi_);
+  }
+  // pi = p s + q u: integrated over s while p <= 1/2 and over u beyond, so that the variable
+  // of integration ranges over at least as much of [0, 1] as the other one.
+  const double q = 1.0 - p;
+  return p <= 0.5 ? logLinearConvolution(sensitivity_, falsePositive_, p, q)
+                  : logLinearConvolution(falsePositive_, sensitivity_, q, p);
+}
+
+double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy,
+                                              double wx, double wy) const {
+  // log int f_x(x) f_y(y(x)) / wy dx, y(x) = (pi - wx x) / wy, over the x that keep x and
+  // y(x) in [0, 1].
+  const double low = std::max(0.0, (pi_ - wy) / wx);
+  const double high = std::min(1.0, pi_ / wx);
+  if (!(high > low)) {
+    return -kInfinity;
+  }
+  const double logWy = std::log(wy);
+  const auto logIntegrand = [&](double x) {
+    const double y = std::clamp((pi_ - wx * x) / wy, 0.0, 1.0);
+    return fx(x) + fy(y) - logWy;
+  };
+  // The product of the two densities in x, each approximated by a normal one: f_x centred at
+  // E x, f_y(y(x)) at (pi - wy E y) / wx with spread sd(y) wy / wx.
+  const double varianceX = fx.sd() * fx.sd();
+  const double centreY = (pi_ - wy * fy.mean()) / wx;
+  const double sdY = fy.sd() * wy / wx;
+  const double precision = 1.0 / varianceX + 1.0 / (sdY * sdY);
+  const double centre =
+      std::clamp((fx.mean() / varianceX + centreY / (sdY * sdY)) / precision, low, high);
+  const double sd = 1.0 / std::sqrt(precision);
+  std::vector<double> breaks;
+  addSpread(breaks, centre, sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
+  // The integrand is taken relative to its largest value at the breaks and the midpoint.
+  double scale = logIntegrand(0.5 * (low + high));
+  for (double x : breaks) {
+    if (x > low && x < high) {
+      scale = std::max(scale, logIntegrand(x));
+    }
+  }
+  if (!std::isfinite(scale)) {
+    return scale > 0.0 ? scale : -kInfinity;
+  }
+  // The end powers: at x = low either x = 0 (f_x's first shape) or y = 1 (f_y's second); at
+  // x = high either x = 1 (f_x's second shape) or y = 0 (f_y's first).
+  EndPowers powers;
+  powers.low = std::min(0.0, (low == 0.0 ? fx.shape1() : fy.shape2()) - 1.0);
+  powers.high = std::min(0.0, (high == 1.0 ? fx.shape2() : fy.shape1()) - 1.0);
+  const auto integrand = [&](double x) { return std::exp(logIntegrand(x) - scale); };
+  const QuadratureResult r = integrateAdaptive(integrand, piecesOf(low, high, breaks, powers),
+                                               kLikelihoodTolerance, 0.0, kMaxLikelihoodPanels);
+  if (!r.converged || !(r.value > 0.0)) {
+    return r.value == 0.0 ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
+  }
+  return scale + std::log(r.value);
+}
+
+double ConditionedPrior::logJoint(double p) const {
+  return prevalence_(p) + logLikelihood(p);
+}
+
+double ConditionedPrior::scaledJoint(double p) const {
+  return std::exp(logJoint(p) - shift_);
+}
+
+ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
+    : prevalence_(priors.prevalence),
+      sensitivity_(priors.sensitivity),
+      falsePositive_({priors.specificity.shape2, priors.specificity.shape1}),
+      pi_(pi) {
+  if (!(pi > 0.0 && pi < 1.0)) {
+    logMarginal_ = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  // Where the mass of f_prev h lies: a logit grid, the prior's spread, and the delta-method
+  // centre of p = (pi - u) / (s - u) with its spread.
+  std::vector<double> scan;
+  for (int i = -kScanLogitRange; i <= kScanLogitRange; ++i) {
+    scan.push_back(1.0 / (1.0 + std::exp(-static_cast<double>(i))));
+  }
+  addSpread(scan, prevalence_.mean(), prevalence_.sd(), {-4.0, -2.0, -1.0, 0.0, 1.0, 2.0, 4.0});
+  const double gap = sensitivity_.mean() - falsePositive_.mean();
+  if (gap > 0.0) {
+    const double centre = std::clamp((pi - falsePositive_.mean()) / gap, 0.0, 1.0);
+    const double spread =
+        std::hypot((1.0 - centre) * falsePositive_.sd(), centre * sensitivity_.sd()) / gap;
+    addSpread(scan, centre, spread,
+              {-12.0, -8.0, -5.0, -3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 5.0, 8.0, 12.0});
+  }
+  // h(pi | p) changes form where an end of its range of s does: at p = pi and p = 1 - pi.
+  scan.push_back(pi);
+  scan.push_back(1.0 - pi);
+  scan.erase(
+      std::remove_if(scan.begin(), scan.end(), [](double x) { return !(x > 0.0 && x < 1.0); }),
+      scan.end());
+  std::sort(scan.begin(), scan.end());
+  scan.erase(std::unique(scan.begin(), scan.end()), scan.end());
+  std::vector<double> logValue(scan.size());
+  shift_ = -kInfinity;
+  for (std::size_t i = 0; i < scan.size(); ++i) {
+    logValue[i] = logJoint(scan[i]);
+    if (std::isnan(logValue[i])) {
+      logMarginal_ = logValue[i];
+      return;
+    }
+    shift_ = std::max(shift_, logValue[i]);
+  }
+  if (!std::isfinite(shift_)) {
+    // No mass that a double can show: m(pi) is 0 to double precision.
+    logMarginal_ = shift_ < 0.0 ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  // The scan points within kMassRange of the top, and one more on either side, cut the range
+  // into the first panels; beyond them one panel to each end.
+  std::size_t first = scan.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < scan.size(); ++i) {
+    if (logValue[i] >= shift_ - kMassRange) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  first = first > 0 ? first - 1 : 0;
+  last = std::min(scan.size() - 1, last + 1);
+  std::vector<double> breaks(scan.begin() + static_cast<std::ptrdiff_t>(first),
+                             scan.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  breaks.push_back(pi);
+  breaks.push_back(1.0 - pi);
+  EndPowers powers;
+  powers.low = std::min(prevalence_.shape1() - 1.0, 0.0);
+  powers.high = std::min(prevalence_.shape2() - 1.0, 0.0);
+  const auto integrand = [&](double p) { return scaledJoint(p); };
+  QuadratureResult r = integrateAdaptive(integrand, piecesOf(0.0, 1.0, breaks, powers),
+                                         kMassTolerance, 0.0, kMaxMassPanels);
+  if (!r.converged || !(r.value > 0.0) || !std::isfinite(r.value)) {
+    logMarginal_ = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  total_ = r.value;
+  logMarginal_ = shift_ + std::log(total_);
+  pieces_ = std::move(r.pieces);
+  panels_ = std::move(r.panels);
+  const auto lowOf = [&](const QuadraturePanel& q) {
+    const PieceMap& m = pieces_[static_cast<std::size_t>(q.piece)];
+    return std::min(m.x(q.t0), m.x(q.t1));
+  };
+  std::sort(
+      panels_.begin(), panels_.end(),
+      [&](const QuadraturePanel& x, const QuadraturePanel& y) { return lowOf(x) < lowOf(y); });
+  double sum = 0.0;
+  for (const QuadraturePanel& q : panels_) {
+    const PieceMap& m = pieces_[static_cast<std::size_t>(q.piece)];
+    panelLow_.push_back(std::min(m.x(q.t0), m.x(q.t1)));
+    panelHigh_.push_back(std::max(m.x(q.t0), m.x(q.t1)));
+    before_.push_back(sum);
+    sum += q.value[0];
+  }
+  panelEnds_ = panelLow_;
+  panelEnds_.push_back(1.0);
+  panelEnds_.front() = 0.0;
+  // The nodes of the accepted panels, in increasing order, with their normalised densities.
+  std::vector<std::pair<double, double>> samples;
+  for (const QuadraturePanel& q : panels_) {
+    for (int i = 0; i < 15; ++i) {
+      samples.emplace_back(q.x[i], q.y[i][0] / total_);
+    }
+  }
+  std::sort(samples.begin(), samples.end());
+  for (const auto& [x, f] : samples) {
+    sampleX_.push_back(x);
+    sampleDensity_.push_back(f);
+  }
+  valid_ = true;
+}
+
+double ConditionedPrior::density(double p) const {
+  return scaledJoint(p) / total_;
+}
+
+double ConditionedPrior::partialContent(std::size_t panel, double lo, double hi) const {
+  const QuadraturePanel& q = panels_[panel];
+  PieceMap m = pieces_[static_cast<std::size_t>(q.piece)];
+  const double ta = m.t(lo);
+  const double tb = m.t(hi);
+  m.t0 = std::min(ta, tb);
+  m.t1 = std::max(ta, tb);
+  if (!(m.t1 > m.t0)) {
+    return 0.0;
+  }
+  const auto integrand = [&](double p) { return scaledJoint(p); };
+  const QuadratureResult r =
+      integrateAdaptive(integrand, {m}, 0.0, kContentTolerance * total_, kMaxMassPanels);
+  return r.value;
+}
+
+double ConditionedPrior::content(double lo, double hi) const {
+  lo = std::max(lo, 0.0);
+  hi = std::min(hi, 1.0);
+  if (!(hi > lo)) {
+    return 0.0;
+  }
+  // The panels that hold lo and hi.
+  std::size_t i = static_cast<std::size_t>(
+      std::upper_bound(panelLow_.begin(), panelLow_.end(), lo) - panelLow_.begin());
+  i = i > 0 ? i - 1 : 0;
+  std::size_t j = static_cast<std::size_t>(
+      std::upper_bound(panelLow_.begin(), panelLow_.end(), hi) - panelLow_.begin());
+  j = j > 0 ? j - 1 : 0;
+  double sum = 0.0;
+  if (i == j) {
+    sum =
+        lo <= panelLow_[i] && hi >= panelHigh_[i] ? panels_[i].value[0] : partialContent(i, lo, hi);
+  } else {
+    sum += lo <= panelLow_[i] ? panels_[i].value[0] : partialContent(i, lo, panelHigh_[i]);
+    sum += before_[j] - before_[i + 1];
+    sum += hi >= panelHigh_[j] ? panels_[j].value[0] : partialContent(j, panelLow_[j], hi);
+  }
+  return sum / total_;
+}
+
+}  // namespace betaplan::planning

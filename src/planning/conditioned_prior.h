@@ -1,0 +1,97 @@
+// The prior of the prevalence conditioned on the probability of a positive result: the
+// posterior an imperfect test tends to as the number of subjects grows.
+//
+// With prevalence p ~ f_prev, sensitivity s ~ f_Se and u = 1 - specificity ~ f_U (U is
+// Beta(bSp, aSp) when the specificity is Beta(aSp, bSp)), a subject is positive with
+// probability pi = p s + (1 - p) u. Given p, pi has the density
+//   h(pi | p) = int f_Se(s) f_U((pi - p s) / (1 - p)) / (1 - p) ds,
+// over the s that keep u = (pi - p s) / (1 - p) in [0, 1]; the joint density of (p, pi) is
+// f_prev(p) h(pi | p), its p-marginal m(pi) = int f_prev(p) h(pi | p) dp, and the conditioned
+// prior g(p | pi) = f_prev(p) h(pi | p) / m(pi).
+//
+// Method. Both integrals by adaptive Gauss-Kronrod (gauss_kronrod.h) on the log scale: each
+// integrand is taken relative to a point near its peak, so neither underflows. The panels of
+// h start at the peak of a normal approximation of the product f_Se f_U and a few of its
+// standard deviations on either side; the panels of m start from a scan of log f_prev h on a
+// logit grid and around the delta-method centre (pi - E u) / (E s - E u), kept where it is
+// within kMassRange of its largest value. The ends where a shape below 1 makes a density
+// infinite are mapped away. The content of an interval is the sum of the panels inside it
+// and a fresh adaptive integral over each panel that it cuts, with no difference of
+// distribution functions.
+#ifndef BETAPLAN_PLANNING_CONDITIONED_PRIOR_H
+#define BETAPLAN_PLANNING_CONDITIONED_PRIOR_H
+
+#include <vector>
+
+#include "planning/gauss_kronrod.h"
+#include "posterior/study_model.h"
+
+namespace betaplan::planning {
+
+// The three priors of a study with an imperfect test.
+struct TestPriors {
+  posterior::BetaShapes prevalence;
+  posterior::BetaShapes sensitivity;
+  posterior::BetaShapes specificity;
+};
+
+// log of a Beta density, with its normalising constant computed once.
+class LogBetaDensity {
+ public:
+  explicit LogBetaDensity(posterior::BetaShapes shapes);
+  // log f(x) for x in [0, 1]: -inf (+inf) at an end where the shape is above (below) 1.
+  double operator()(double x) const;
+  double mean() const;
+  double sd() const;
+  double shape1() const { return a_; }
+  double shape2() const { return b_; }
+
+ private:
+  double a_, b_, logNormaliser_;
+};
+
+class ConditionedPrior {
+ public:
+  ConditionedPrior(const TestPriors& priors, double pi);
+  // False when m(pi) underflows (logMarginal() is then -inf) or a quadrature did not converge
+  // (logMarginal() NaN); the other members are then not to be used.
+  bool valid() const { return valid_; }
+  double positiveProbability() const { return pi_; }
+  double logMarginal() const { return logMarginal_; }  // log m(pi)
+  // g(p | pi), p in [0, 1].
+  double density(double p) const;
+  // int_lo^hi g(p | pi) dp, 0 <= lo <= hi <= 1.
+  double content(double lo, double hi) const;
+  // The points where the density was evaluated while m(pi) was integrated (increasing) and
+  // g there: where the mass lies, densely.
+  const std::vector<double>& sampleX() const { return sampleX_; }
+  const std::vector<double>& sampleDensity() const { return sampleDensity_; }
+  // The ends of the accepted panels, increasing, 0 and 1 included.
+  const std::vector<double>& panelEnds() const { return panelEnds_; }
+
+  // log h(pi | p).
+  double logLikelihood(double p) const;
+
+ private:
+  double logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
+                              double wy) const;
+  double logJoint(double p) const;  // log f_prev(p) + log h(pi | p)
+  double scaledJoint(double p) const;
+  double partialContent(std::size_t panel, double lo, double hi) const;
+
+  LogBetaDensity prevalence_, sensitivity_, falsePositive_;
+  double pi_;
+  bool valid_ = false;
+  double shift_ = 0.0;  // the largest log f_prev h seen on the scan
+  double total_ = 0.0;  // int exp(log f_prev h - shift)
+  double logMarginal_ = 0.0;
+  std::vector<PieceMap> pieces_;
+  std::vector<QuadraturePanel> panels_;  // sorted by position
+  std::vector<double> panelLow_, panelHigh_;
+  std::vector<double> before_;  // sum of the values of the panels before each
+  std::vector<double> sampleX_, sampleDensity_, panelEnds_;
+};
+
+}  // namespace betaplan::planning
+
+#endif

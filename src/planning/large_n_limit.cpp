@@ -1,0 +1,266 @@
+#include "planning/large_n_limit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "planning/conditioned_sets.h"
+#include "planning/limits.h"
+
+namespace betaplan::planning {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Subpanels per panel on which the set {L <= l} is located, and the bisection steps on l and
+// on the interpolant of L.
+constexpr int kSubpanels = 32;
+constexpr int kMaxQuantileSteps = 200;
+constexpr int kMaxCrossingSteps = 60;
+// A density of pi below which a failed set search is not an error (see the integrand): the
+// values at such pi, in [0, 1], can move the integrals by at most this much (the range of
+// pi has length 1). Met far in the tails, e.g. pi = 0.99 under a good test, m ~ 4e-16.
+constexpr double kNegligibleWeight = 1e-12;
+
+struct Moments {
+  double first, second;
+};
+
+Moments betaMoments(posterior::BetaShapes s) {
+  const double total = s.shape1 + s.shape2;
+  const double mean = s.shape1 / total;
+  return {mean, mean * (s.shape1 + 1.0) / (total + 1.0)};
+}
+
+// At one pi: L and C, and whether they were searched.
+struct PointValues {
+  double length = kNaN;
+  double coverage = kNaN;
+};
+
+// Barycentric weights of the 15 Kronrod nodes.
+std::array<double, 15> barycentricWeights() {
+  std::array<double, 15> w;
+  for (int j = 0; j < 15; ++j) {
+    double product = 1.0;
+    for (int k = 0; k < 15; ++k) {
+      if (k != j) {
+        product *= kKronrodNodes[j] - kKronrodNodes[k];
+      }
+    }
+    w[j] = 1.0 / product;
+  }
+  return w;
+}
+
+// The polynomial through (node_j, value_j) at t in [-1, 1].
+double interpolate(const std::array<double, 15>& weight, const std::array<double, 15>& value,
+                   double t) {
+  double numerator = 0.0;
+  double denominator = 0.0;
+  for (int j = 0; j < 15; ++j) {
+    const double d = t - kKronrodNodes[j];
+    if (d == 0.0) {
+      return value[j];
+    }
+    numerator += weight[j] * value[j] / d;
+    denominator += weight[j] / d;
+  }
+  return numerator / denominator;
+}
+
+// One accepted panel over pi, with L and m at its nodes on [-1, 1].
+struct WorstPanel {
+  double low, high;
+  std::array<double, 15> mass, length;
+  std::array<double, kSubpanels + 1> lengthAt;  // the interpolant of L at the subpanel ends
+  std::array<double, kSubpanels> subMass;       // int m over each subpanel
+};
+
+// int m over t in [a, b] within a panel (t in [-1, 1]), by the 15-point Kronrod rule on the
+// interpolant, which it integrates exactly.
+double massBetween(const std::array<double, 15>& weight, const WorstPanel& p, double a, double b) {
+  double sum = 0.0;
+  for (int i = 0; i < 15; ++i) {
+    const double t = 0.5 * (a + b) + 0.5 * (b - a) * kKronrodNodes[i];
+    sum += kKronrodWeights[i] * interpolate(weight, p.mass, t);
+  }
+  return sum * 0.5 * (b - a) * 0.5 * (p.high - p.low);
+}
+
+// int m 1[L <= l] over the panels.
+double massAtMost(const std::array<double, 15>& weight, const std::vector<WorstPanel>& panels,
+                  double l) {
+  double sum = 0.0;
+  for (const WorstPanel& p : panels) {
+    for (int s = 0; s < kSubpanels; ++s) {
+      const double a = -1.0 + 2.0 * s / kSubpanels;
+      const double b = -1.0 + 2.0 * (s + 1) / kSubpanels;
+      const bool inA = p.lengthAt[s] <= l;
+      const bool inB = p.lengthAt[s + 1] <= l;
+      if (inA && inB) {
+        sum += p.subMass[s];
+      } else if (inA != inB) {
+        double lo = a;
+        double hi = b;
+        for (int step = 0; step < kMaxCrossingSteps && hi - lo > 1e-15; ++step) {
+          const double mid = 0.5 * (lo + hi);
+          if ((interpolate(weight, p.length, mid) <= l) == inA) {
+            lo = mid;
+          } else {
+            hi = mid;
+          }
+        }
+        const double cut = 0.5 * (lo + hi);
+        sum += inA ? massBetween(weight, p, a, cut) : massBetween(weight, p, cut, b);
+      }
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+PositiveMoments positiveProbabilityMoments(const TestPriors& priors) {
+  // pi = u + p (s - u) with p, s and u independent.
+  const Moments p = betaMoments(priors.prevalence);
+  const Moments s = betaMoments(priors.sensitivity);
+  const Moments u = betaMoments({priors.specificity.shape2, priors.specificity.shape1});
+  const double mean = u.first + p.first * (s.first - u.first);
+  const double cross = u.first * s.first - u.second;                 // E u (s - u)
+  const double gap = s.second - 2.0 * s.first * u.first + u.second;  // E (s - u)^2
+  const double second = u.second + 2.0 * p.first * cross + p.second * gap;
+  return {mean, std::sqrt(std::max(0.0, second - mean * mean))};
+}
+
+LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
+                             const std::function<bool()>& keepGoing) {
+  LimitValues out{kNaN, kNaN, kNaN, kNaN, 0, false, false};
+  std::unordered_map<double, PointValues> seen;
+  bool stopped = false;
+  const auto integrand = [&](double pi) -> std::array<double, 3> {
+    if (stopped || (keepGoing && !keepGoing())) {
+      stopped = true;
+      return {kNaN, kNaN, kNaN};
+    }
+    const ConditionedPrior g(priors, pi);
+    if (!g.valid()) {
+      // m(pi) below the doubles: no weight. A failed quadrature: NaN throughout.
+      const double m = std::exp(g.logMarginal());
+      return {m, m, m};
+    }
+    const double m = std::exp(g.logMarginal());
+    PointValues v;
+    if (request.wantLength) {
+      v.length = conditionedHighestDensitySet(g, request.level).length;
+    }
+    if (request.wantCoverage) {
+      v.coverage = conditionedBestWindow(g, request.width);
+    }
+    ++out.positiveNodes;
+    seen[pi] = v;
+    // Where a search fails at a pi of negligible weight, its value (in [0, 1]) moves the
+    // integral by less than that weight: it is counted as 0, and as unknown for WOC.
+    const auto weighted = [&](double value) {
+      return std::isnan(value) && m < kNegligibleWeight ? 0.0 : m * value;
+    };
+    return {m, request.wantLength ? weighted(v.length) : 0.0,
+            request.wantCoverage ? weighted(v.coverage) : 0.0};
+  };
+  const PositiveMoments moments = positiveProbabilityMoments(priors);
+  std::vector<double> breaks;
+  for (double k : {-6.0, -4.0, -3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0, 6.0, 9.0}) {
+    breaks.push_back(moments.mean + k * moments.sd);
+  }
+  const QuadratureResultOf<3> r = integrateAdaptiveOf<3>(
+      integrand, piecesOf(0.0, 1.0, breaks, EndPowers{}), kLimitTolerance, 0.0, kMaxLimitPanels);
+  if (stopped) {
+    out.interrupted = true;
+    return out;
+  }
+  out.converged = r.converged;
+  if (!r.converged) {
+    return out;
+  }
+  const double mass = r.value[0];
+  out.massError = std::fabs(mass - 1.0);
+  if (request.wantLength) {
+    out.alc = r.value[1] / mass;
+  }
+  if (request.wantCoverage) {
+    out.acc = r.value[2] / mass;
+  }
+  if (!request.wantLength) {
+    return out;
+  }
+
+  // WOC from the panels' interpolants of L and m.
+  static const std::array<double, 15> weight = barycentricWeights();
+  std::vector<WorstPanel> panels;
+  double longest = 0.0;
+  double shortest = 1.0;
+  double unknownMass = 0.0;
+  for (const QuadraturePanelOf<3>& q : r.panels) {
+    WorstPanel p;
+    const PieceMap& map = r.pieces[static_cast<std::size_t>(q.piece)];
+    p.low = map.x(q.t0);
+    p.high = map.x(q.t1);
+    bool known = true;
+    for (int i = 0; i < 15; ++i) {
+      p.mass[i] = q.y[i][0];
+      const auto found = seen.find(q.x[i]);
+      p.length[i] = found == seen.end() ? kNaN : found->second.length;
+      known = known && std::isfinite(p.length[i]);
+    }
+    if (!known) {
+      // Nodes where m underflows: the panel's mass is counted as longest, as skipped
+      // outcomes are at finite n.
+      unknownMass += q.value[0];
+      continue;
+    }
+    for (int i = 0; i < 15; ++i) {
+      longest = std::max(longest, p.length[i]);
+      shortest = std::min(shortest, p.length[i]);
+    }
+    for (int s = 0; s <= kSubpanels; ++s) {
+      p.lengthAt[s] = interpolate(weight, p.length, -1.0 + 2.0 * s / kSubpanels);
+    }
+    for (int s = 0; s < kSubpanels; ++s) {
+      p.subMass[s] =
+          massBetween(weight, p, -1.0 + 2.0 * s / kSubpanels, -1.0 + 2.0 * (s + 1) / kSubpanels);
+    }
+    panels.push_back(p);
+  }
+  if (panels.empty() || unknownMass > kLimitTolerance * mass) {
+    return out;
+  }
+  if (!(request.worst < 1.0)) {
+    out.woc = longest;
+    return out;
+  }
+  double lo = shortest;
+  double hi = longest;
+  for (const WorstPanel& p : panels) {
+    for (double l : p.lengthAt) {
+      lo = std::min(lo, l);
+      hi = std::max(hi, l);
+    }
+  }
+  const double target = request.worst * mass;
+  for (int step = 0; step < kMaxQuantileSteps && hi - lo > 1e-13 * hi; ++step) {
+    const double mid = 0.5 * (lo + hi);
+    if (massAtMost(weight, panels, mid) >= target) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  out.woc = hi;
+  return out;
+}
+
+}  // namespace betaplan::planning

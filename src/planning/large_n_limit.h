@@ -1,0 +1,52 @@
+// The sample-size criteria of an imperfect test as the number of subjects grows without
+// bound.
+//
+// The data then fix the probability of a positive result, pi = p Se + (1 - p)(1 - Sp), and
+// nothing more: the posterior of the prevalence tends to the prior conditioned on pi,
+// g(. | pi) (conditioned_prior.h), and pi has the density m(pi). With L(pi) the total length
+// of the highest-density set of content `level` of g(. | pi) and C(pi) the largest content of
+// one interval of length `width` (conditioned_sets.h), the limits are
+//   ALC_inf = int m(pi) L(pi) dpi,   ACC_inf = int m(pi) C(pi) dpi,
+//   WOC_inf = the smallest l with int_{L(pi) <= l} m(pi) dpi >= worst
+// (worst = 1: the largest L(pi) over the range of pi the quadrature reaches).
+//
+// Method. The three integrals over pi (m, m L and m C) by one vector-valued adaptive
+// Gauss-Kronrod quadrature (gauss_kronrod.h) to kLimitTolerance relative, starting from
+// panels at the mean of pi and multiples of its standard deviation (both exact from the
+// moments of the three priors); each integral is divided by the integral of m (1 in exact
+// arithmetic). WOC: on each accepted panel L and m are interpolated through the 15 Kronrod
+// nodes (barycentric form), the set {L <= l} is located on a grid of 32 subpanels and
+// bisection on the interpolant, its mass is integrated over the interpolant of m, and l is
+// found by bisection. Where m(pi) underflows, L and C are not needed (their weight is 0).
+#ifndef BETAPLAN_PLANNING_LARGE_N_LIMIT_H
+#define BETAPLAN_PLANNING_LARGE_N_LIMIT_H
+
+#include <functional>
+
+#include "planning/conditioned_prior.h"
+#include "planning/criteria.h"
+
+namespace betaplan::planning {
+
+struct LimitValues {
+  double alc, acc, woc;  // NaN when not asked for or not reached within the caps
+  double massError;      // |int m - 1|, a check of the inner quadratures
+  int positiveNodes;     // values of pi at which g(. | pi) was searched
+  bool converged;        // the quadrature over pi met its tolerance
+  bool interrupted;      // keepGoing() said stop; the values are NaN
+};
+
+// The limits of the criteria the request asks for. keepGoing, when given, is called before
+// each value of pi; false stops the work.
+LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
+                             const std::function<bool()>& keepGoing = nullptr);
+
+// Mean and standard deviation of pi under the three priors.
+struct PositiveMoments {
+  double mean, sd;
+};
+PositiveMoments positiveProbabilityMoments(const TestPriors& priors);
+
+}  // namespace betaplan::planning
+
+#endif
