@@ -36,8 +36,7 @@ beta_from_counts <- function(successes, trials, prior = c(1, 1), expert = NULL) 
   check_counts(successes, "successes")
   check_counts(trials, "trials")
   prior <- prior_shapes(prior, "prior")
-  warn_recycling(successes, trials)
-  args <- recycle(as.double(successes), as.double(trials))
+  args <- vectorise(successes, trials)
   labels <- row_names(length(args[[1L]]), successes, trials)
   successes <- args[[1L]]
   trials <- args[[2L]]
