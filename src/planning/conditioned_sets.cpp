@@ -11,7 +11,6 @@ namespace betaplan::planning {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Caps and tolerances of the searches below. A turning point is refined to a bracket of
 // 1e-9 of its neighbours' spacing (the density is flat to about 1e-18 there); the content of
