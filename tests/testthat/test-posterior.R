@@ -178,3 +178,25 @@ test_that("concentrated, spike and long-length posteriors get a set of the asked
   }
 })
 
+
+test_that("test priors with shapes near the largest double give the posterior", {
+  cases <- list(
+    list(sensitivity = c(1e307, 1), specificity = c(95, 5)),
+    list(sensitivity = c(45, 5), specificity = c(1e307, 1)),
+    list(sensitivity = c(1e308, 1e308), specificity = c(95, 5))
+  )
+  for (case in cases) {
+    post <- expect_no_warning(prevalence_posterior(5, 20, prior = c(2, 8),
+                                                   sensitivity = case$sensitivity,
+                                                   specificity = case$specificity))
+    w <- attr(post, "weights")[[1L]]
+    expect_true(all(is.finite(w)))
+    expect_near(sum(w), 1, 1e-13)
+    expect_near(post$content, 0.95, 1e-12)
+  }
+  # A sensitivity of 1 - 1e-307 is a perfect sensitivity: every positive of a specific test
+  # is a case, as the planning of the same study says.
+  near_perfect <- prevalence_posterior(5, 20, prior = c(2, 8), sensitivity = c(1e307, 1),
+                                       specificity = c(1e307, 1))
+  expect_near(near_perfect$mean, 7 / 30, 1e-12)
+})
