@@ -335,7 +335,14 @@ planning_max_n <- function(plan) {
 }
 
 native_criteria <- function(n, plan, want) {
-  .Call(C_planning_criteria, as.integer(n), plan$shapes, unname(plan$targets), want)
+  r <- .Call(C_planning_criteria, as.integer(n), plan$shapes, unname(plan$targets), want)
+  if (r[7L] == 3) {
+    warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
+                           "computation resolves (prevalence shapes plus n of %g or more, or a ",
+                           "posterior set that could not be vouched for)"),
+                    as.integer(n), 1e13), call. = FALSE)
+  }
+  r[1:6]
 }
 
 describe_planning_priors <- function(priors) {

@@ -50,8 +50,10 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block) {
   return true;
 }
 
-// alc, acc, woc, woc_lower, skipped, outcomes: the layout of the returned vector.
-constexpr int kResultLength = 6;
+// alc, acc, woc, woc_lower, skipped, outcomes, status: the layout of the returned vector;
+// status 0 when every asked criterion is a number, 3 when a criterion is NaN because a
+// posterior is beyond what the computation resolves, 2 for a model outside the domain.
+constexpr int kResultLength = 7;
 
 bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[0] = values.alc;
@@ -60,6 +62,9 @@ bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[3] = values.wocLower;
   out[4] = values.skippedMass;
   out[5] = values.outcomes;
+  out[6] = values.status == betaplan::posterior::Status::converged    ? 0
+           : values.status == betaplan::posterior::Status::unresolved ? 3
+                                                                      : 2;
   return true;
 }
 
@@ -89,7 +94,7 @@ extern "C" {
 
 // n: one whole number; priors: 6 doubles (prevalence, sensitivity, specificity shapes; the
 // last four NA for a perfect test); targets: level, width, worst; want: logical (length
-// criteria, coverage criterion). Returns the 6 doubles described above.
+// criteria, coverage criterion). Returns the 7 doubles described above.
 SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
     Rf_error("`n` must be one whole number >= 0");

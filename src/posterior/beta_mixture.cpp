@@ -108,10 +108,12 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
   const double p0 = a + top;
   const double q0 = b + (n_ - top);
   const double logD0 = std::log(x) + host::dbeta(x, p0, q0, 1) - std::log(p0);
-  // On the log scale the walk runs relative to the largest term, which never underflows.
+  // On the log scale the walk runs relative to the largest term, which never underflows, and
+  // the factor 1 / x of every density term goes into the scale (it overflows for subnormal x).
   const double d0 = logScale ? 1.0 : std::exp(logD0);
-  out.logScale = logScale ? logD0 : 0.0;
+  out.logScale = logScale ? logD0 - std::log(x) : 0.0;
   const double invX = 1.0 / x;
+  const double densityFactor = logScale ? 1.0 : invX;
   const double invOneMinusX = 1.0 / (1.0 - x);
   // The anchors of the two distribution sums come first: the walk's stopping test needs them.
   double lowerSum = 0.0;
@@ -126,7 +128,7 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
     const std::size_t i = static_cast<std::size_t>(k - first_);
     const double p = a + k;
     const double q = b + (n_ - k);
-    const double component = weight_[static_cast<std::size_t>(k)] * p * d * invX;
+    const double component = weight_[static_cast<std::size_t>(k)] * p * d * densityFactor;
     density += component;
     slope += component * ((p - 1.0) * invX - (q - 1.0) * invOneMinusX);
     if (k < last_) {
@@ -142,8 +144,8 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
   const double slopeScale = s * invX + s * invOneMinusX;
   auto negligible = [&](double d, int remaining) {
     const double rest = d * remaining;
-    return rest * s * invX <= kWalkStop * density &&
-           (!wantSlope || rest * s * invX * slopeScale <= kWalkStop * std::fabs(slope)) &&
+    return rest * s * densityFactor <= kWalkStop * density &&
+           (!wantSlope || rest * s * densityFactor * slopeScale <= kWalkStop * std::fabs(slope)) &&
            (!wantCdf || (rest <= kWalkStop * lowerSum && rest <= kWalkStop * upperSum));
   };
   if (d0 > 0.0) {
@@ -185,6 +187,10 @@ double BetaMixture::density(double x) const {
     const double w = weight_[static_cast<std::size_t>(k)];
     const double d = host::dbeta(x, prior_.shape1 + k, prior_.shape2 + (n_ - k), 0);
     return w == 0.0 ? 0.0 : w * d / kept_;
+  }
+  if (x < DBL_MIN) {
+    // 1 / x overflows at a subnormal x: the density comes from the log scale.
+    return std::exp(logDensity(x));
   }
   return evaluate(x, false, false).density;
 }

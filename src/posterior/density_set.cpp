@@ -65,10 +65,16 @@ std::vector<double> scanPoints(const SetDensity& f) {
   std::vector<double> x;
   const double mu = f.mean();
   const double sigma = f.sd();
-  if (std::isfinite(mu) && std::isfinite(sigma) && sigma > 0.0) {
-    const int half = static_cast<int>(kScanSpread / kScanStep);
-    for (int i = -half; i <= half; ++i) {
-      x.push_back(mu + sigma * (kScanStep * i));
+  const double width = std::min(f.featureWidth(), sigma);
+  if (std::isfinite(mu) && std::isfinite(sigma) && sigma > 0.0 && width > 0.0) {
+    const double from = std::max(mu - kScanSpread * sigma, 0.0);
+    const double to = std::min(mu + kScanSpread * sigma, 1.0);
+    const double step = std::max(kScanStep * width, (to - from) / kMaxScanPoints);
+    // Points mu + i step, i from the first at or above `from` to the last at or below `to`.
+    const int first = static_cast<int>(std::ceil((from - mu) / step));
+    const int last = static_cast<int>(std::floor((to - mu) / step));
+    for (int i = first; i <= last; ++i) {
+      x.push_back(mu + step * i);
     }
   }
   x.erase(std::remove_if(x.begin(), x.end(), [](double v) { return !(v > 0.0 && v < 1.0); }),
@@ -87,24 +93,39 @@ std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
   top = -kInfinity;
   std::vector<Sample> samples{{0.0, logDensityAtEnd(f, 0.0), true},
                               {1.0, logDensityAtEnd(f, 1.0), true}};
+  // The ends take part in the sign sequence: the density rises from 0 when it is lower
+  // there than at the first scan point, and falls to 1 when it is lower there than at the
+  // last, so a turning point between an end and the scan is found too.
   double previousX = 0.0;
   int previousSign = 0;
+  double previousLog = kNaN;
+  bool first = true;
   for (double v : scanPoints(f)) {
     const LogDensityValue d = f.logDensityWithSlope(v);
     if (!std::isfinite(d.logDensity) || std::isnan(d.logSlope)) {
       continue;
     }
     samples.push_back({v, d.logDensity, false});
+    if (first) {
+      first = false;
+      previousSign = samples.front().logDensity < d.logDensity ? 1 : -1;
+    }
+    previousLog = d.logDensity;
     if (d.logSlope == 0.0) {
       continue;
     }
     const int sign = d.logSlope > 0.0 ? 1 : -1;
-    if (previousSign != 0 && sign != previousSign) {
+    if (sign != previousSign) {
       const double x = turningPoint(f, previousX, v, previousSign > 0);
       samples.push_back({x, f.logDensity(x), true});
     }
     previousSign = sign;
     previousX = v;
+  }
+  const int endSign = samples[1].logDensity < previousLog ? -1 : 1;
+  if (!first && previousSign != 0 && endSign != previousSign) {
+    const double x = turningPoint(f, previousX, 1.0, previousSign > 0);
+    samples.push_back({x, f.logDensity(x), true});
   }
   std::sort(samples.begin(), samples.end(),
             [](const Sample& p, const Sample& q) { return p.x < q.x; });
@@ -174,7 +195,9 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
       next = splitBracket(lo, hi);
     }
     if (!(next > lo && next < hi)) {
-      break;
+      // No double lies inside the bracket: as above, the end is between two doubles.
+      segment.crossing = x;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
     }
     x = next;
   }
@@ -384,13 +407,20 @@ DensitySet searchLevel(const SetDensity& f, double target, bool byLength) {
     // taken even when slow, and a step that leaves the bracket gives way to a stretch that
     // doubles each time.
     const bool bracketed = std::isfinite(lo) && std::isfinite(hi);
+    if (!bracketed && std::isfinite(next)) {
+      // Unbracketed, a step moves the log level by at most the stretch: a derivative that
+      // vanishes (the set's ends in a spike) would otherwise throw it to -1e60.
+      next = std::min(std::max(next, logLevel - stretch), logLevel + stretch);
+    }
     if ((slow && bracketed) || !(next > lo && next < hi) || !std::isfinite(next)) {
       if (bracketed) {
         next = 0.5 * (lo + hi);
       } else {
         next = std::isfinite(lo) ? lo + stretch : hi - stretch;
-        stretch *= 2.0;
       }
+    }
+    if (!bracketed) {
+      stretch *= 2.0;
     }
     logLevel = next;
     if (step == kMaxLevelSteps) {
@@ -472,6 +502,22 @@ double MixtureSetDensity::mean() const {
 
 double MixtureSetDensity::sd() const {
   return m_.sd();
+}
+
+double MixtureSetDensity::featureWidth() const {
+  const double s = m_.prior().shape1 + m_.prior().shape2 + m_.n();
+  double largest = 0.0;
+  for (int k = m_.first(); k <= m_.last(); ++k) {
+    largest = std::max(largest, m_.weight(k));
+  }
+  double width = m_.sd();
+  for (int k = m_.first(); k <= m_.last(); ++k) {
+    if (m_.weight(k) >= kFeatureWeight * largest) {
+      const double mk = (m_.prior().shape1 + k) / s;
+      width = std::min(width, std::sqrt(mk * (1.0 - mk) / (s + 1.0)));
+    }
+  }
+  return width;
 }
 
 void MixtureSetDensity::addScanPoints(std::vector<double>& x) const {
