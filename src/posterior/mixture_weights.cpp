@@ -27,13 +27,20 @@ std::vector<Scaled> zeroProbabilities(int n, double alpha, double beta) {
   std::vector<Scaled> anchor(static_cast<std::size_t>(n) + 1);
   Scaled value{0.5, 1};
   anchor[0] = value;
-  // (beta + m) / (alpha + beta + m); where alpha + beta overflows (shapes near the largest
-  // double) as 1 / (1 + alpha / (beta + m)).
+  // (beta + m) / (alpha + beta + m), divided as mantissas and exponents (beta subnormal
+  // beside a large alpha would underflow to 0); where alpha + beta overflows (shapes near
+  // the largest double) as 1 / (1 + alpha / (beta + m)).
   const bool overflows = !std::isfinite(alpha + beta);
   for (int m = 0; m < n; ++m) {
-    const double ratio =
-        overflows ? 1.0 / (1.0 + alpha / (beta + m)) : (beta + m) / ((alpha + beta) + m);
-    value = multiply(value, {ratio, 0});
+    Scaled ratio{1.0 / (1.0 + alpha / (beta + m)), 0};
+    if (!overflows) {
+      int numeratorExponent = 0;
+      int denominatorExponent = 0;
+      const double numerator = std::frexp(beta + m, &numeratorExponent);
+      const double denominator = std::frexp((alpha + beta) + m, &denominatorExponent);
+      ratio = {numerator / denominator, numeratorExponent - denominatorExponent};
+    }
+    value = multiply(value, ratio);
     anchor[static_cast<std::size_t>(m) + 1] = value;
   }
   return anchor;
