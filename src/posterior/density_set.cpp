@@ -458,9 +458,18 @@ DensitySet mixtureSet(const BetaMixture& mixture, double target, bool byLength) 
   const BetaMixture other = reflected(mixture);
   DensitySet set = searchLevel(MixtureSetDensity(other), target, byLength);
   std::reverse(set.pieces.begin(), set.pieces.end());
-  for (Ends& piece : set.pieces) {
-    piece = {1.0 - piece.upper, 1.0 - piece.lower};
+  // Mapped back, ends within an ulp of 1 round onto each other: pieces that then meet are
+  // one piece at the doubles' resolution (the length and content stay those found).
+  std::vector<Ends> pieces;
+  for (const Ends& piece : set.pieces) {
+    const Ends mapped{1.0 - piece.upper, 1.0 - piece.lower};
+    if (!pieces.empty() && !(mapped.lower > pieces.back().upper)) {
+      pieces.back().upper = std::max(pieces.back().upper, mapped.upper);
+    } else {
+      pieces.push_back(mapped);
+    }
   }
+  set.pieces.swap(pieces);
   return set;
 }
 

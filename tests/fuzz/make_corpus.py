@@ -151,6 +151,12 @@ POSTERIOR_SET = {
     # Found by fuzzing: a subnormal test shape beside a huge one made P(X = 0) underflow to 0.
     "subnormal_test_shape": posterior_set(80, 12, 0, 0, (1, 1), (1.8835112235696105e300, 5.387879933e-315),
                                           (5.333402126e-315, 1.9035983721424796e185), 0.5),
+    # Found by fuzzing: two pieces within an ulp of 1 that met once mapped back from the
+    # reflected search.
+    "pieces_meeting_at_one": posterior_set(20, 5, 0, 0, (3.6893488147419103e19, 1.974386419144287e-16),
+                                           (1.0582936247e-314, 5.299808824e-315),
+                                           (3.0769354995142604e-182, 1.8696057347150202e185),
+                                           0.9500000000000148),
     "bad_level": posterior_set(10, 3, 0, 0, (1, 1), (45, 5), (95, 5), 1.5),
     "bad_shape": posterior_set(10, 3, 0, 0, (0, 1), (45, 5), (95, 5), 0.5),
 }
