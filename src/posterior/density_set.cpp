@@ -65,16 +65,20 @@ std::vector<double> scanPoints(const SetDensity& f) {
   std::vector<double> x;
   const double mu = f.mean();
   const double sigma = f.sd();
-  const double width = std::min(f.featureWidth(), sigma);
-  if (std::isfinite(mu) && std::isfinite(sigma) && sigma > 0.0 && width > 0.0) {
+  if (std::isfinite(mu) && std::isfinite(sigma) && sigma > 0.0) {
     const double from = std::max(mu - kScanSpread * sigma, 0.0);
     const double to = std::min(mu + kScanSpread * sigma, 1.0);
-    const double step = std::max(kScanStep * width, (to - from) / kMaxScanPoints);
-    // Points mu + i step, i from the first at or above `from` to the last at or below `to`.
-    const int first = static_cast<int>(std::ceil((from - mu) / step));
-    const int last = static_cast<int>(std::floor((to - mu) / step));
-    for (int i = first; i <= last; ++i) {
-      x.push_back(mu + step * i);
+    const double least = (to - from) / kMaxScanPoints;
+    // From the mean outward, each step half the feature width at the point reached (a
+    // single Beta: every 0.5 sd).
+    x.push_back(mu);
+    for (double v = mu; v < to;) {
+      v += std::max(kScanStep * std::min(f.featureWidth(v), sigma), least);
+      x.push_back(v);
+    }
+    for (double v = mu; v > from;) {
+      v -= std::max(kScanStep * std::min(f.featureWidth(v), sigma), least);
+      x.push_back(v);
     }
   }
   x.erase(std::remove_if(x.begin(), x.end(), [](double v) { return !(v > 0.0 && v < 1.0); }),
@@ -513,20 +517,10 @@ double MixtureSetDensity::sd() const {
   return m_.sd();
 }
 
-double MixtureSetDensity::featureWidth() const {
+double MixtureSetDensity::featureWidth(double x) const {
   const double s = m_.prior().shape1 + m_.prior().shape2 + m_.n();
-  double largest = 0.0;
-  for (int k = m_.first(); k <= m_.last(); ++k) {
-    largest = std::max(largest, m_.weight(k));
-  }
-  double width = m_.sd();
-  for (int k = m_.first(); k <= m_.last(); ++k) {
-    if (m_.weight(k) >= kFeatureWeight * largest) {
-      const double mk = (m_.prior().shape1 + k) / s;
-      width = std::min(width, std::sqrt(mk * (1.0 - mk) / (s + 1.0)));
-    }
-  }
-  return width;
+  const double component = std::sqrt(x * (1.0 - x) / (s + 1.0));
+  return std::max(std::min(component, m_.sd()), 1.0 / (s + 1.0));
 }
 
 void MixtureSetDensity::addScanPoints(std::vector<double>& x) const {
@@ -536,12 +530,15 @@ void MixtureSetDensity::addScanPoints(std::vector<double>& x) const {
   const int last = m_.last();
   const double reachLow = m_.mean() - kScanSpread * m_.sd();
   const double reachHigh = m_.mean() + kScanSpread * m_.sd();
-  // An end is refined when its outermost kept component lies beyond the scan or is a spike
-  // (a shape at most 1 at that end): there the components are narrowest and a spike's weight
-  // changes fastest, so their means, modes and points between their means are scanned, and
-  // points approaching the end geometrically, where a spike can hide a turning point.
-  const bool refineLow = a + first <= 1.0 || (a + first) / s < reachLow;
-  const bool refineHigh = s - (a + last) <= 1.0 || (a + last) / s > reachHigh;
+  // An end is refined when a spike sits there (a kept end component with a shape below 1 at
+  // that end) or when its outermost kept component lies beyond the scan: there the
+  // components are narrowest and a spike's weight changes fastest, so the means, modes and
+  // points between the means of the components nearest that end are scanned, and points
+  // approaching the end geometrically, where a spike can hide a turning point. (Components
+  // of tiny weight beyond the scan still make the density's far tail: a long set of a given
+  // length reaches into it.)
+  const bool refineLow = a + first < 1.0 || (a + first) / s < reachLow;
+  const bool refineHigh = s - (a + last) < 1.0 || (a + last) / s > reachHigh;
   for (int k = first; k <= last; ++k) {
     const bool nearLow = refineLow && k - first < kScanEndMeans;
     const bool nearHigh = refineHigh && last - k < kScanEndMeans;

@@ -7,8 +7,8 @@
 // can be searched; the posterior mixture is one (MixtureSetDensity below).
 //
 // Method. The density's turning points are located first: a scan at points around its mean
-// (kScanSpread sd either side, every kScanStep times the width of its narrowest feature, at
-// most kMaxScanPoints points; 49 points for a single Beta), plus the
+// (kScanSpread sd either side, each step kScanStep times the width of the density's features
+// there, at most kMaxScanPoints points; 49 points for a single Beta), plus the
 // points the density adds near its ends, then bisection on the sign of the slope between two
 // scan points whose slopes differ. That splits [0, 1] into pieces where f is monotone; the
 // scan points inside each piece, with their log densities, bracket every end. For a density
@@ -67,9 +67,12 @@ class SetDensity {
   // Mean and sd of the density: the scan covers kScanSpread sd either side of the mean.
   virtual double mean() const = 0;
   virtual double sd() const = 0;
-  // The width of the narrowest feature the scan must not step over: its points are
-  // kScanStep times this apart. The sd by default.
-  virtual double featureWidth() const { return sd(); }
+  // The width of the narrowest feature near x that the scan must not step over: the scan
+  // steps from x by kScanStep times this. The sd by default.
+  virtual double featureWidth(double x) const {
+    (void)x;
+    return sd();
+  }
   // Points where a turning point may hide from the spread-scaled scan (narrow features near
   // an end, a distant mode), appended to `points`, which holds the spread-scaled points in
   // (0, 1) on entry. By default kScanDefaultEndPoints points approach each end geometrically
@@ -89,10 +92,11 @@ class MixtureSetDensity : public SetDensity {
   double content(double lower, double upper) const override;
   double mean() const override;
   double sd() const override;
-  // The smallest sd of a component whose weight is at least kFeatureWeight of the largest
-  // (a mixture of narrow components spread wide has peaks as narrow as they are), capped by
-  // the mixture's sd.
-  double featureWidth() const override;
+  // The sd of a component whose mean is x, sqrt(x (1 - x) / (s + 1)) with s = a + b + n (a
+  // mixture of narrow components spread wide has peaks as narrow as they are), within the
+  // mixture's sd and at least 1 / (s + 1), the spacing of the component means (narrower
+  // features at an end are the end refinements' part).
+  double featureWidth(double x) const override;
   // The component means near each end the spread-scaled scan does not reach, and where an
   // end component has a shape at most 1 (a spike), points approaching that end geometrically.
   void addScanPoints(std::vector<double>& points) const override;

@@ -41,11 +41,8 @@ constexpr int kMaxQuantileSteps = 200;  // steps of one quantile
 // kScanEndPoints points approaching the end geometrically (halving the distance each time).
 constexpr double kScanSpread = 12.0;
 constexpr double kScanStep = 0.5;
-// The spread-scaled scan has at most this many points (its step widens to keep to it), and a
-// mixture's narrowest feature is that of its components of weight at least kFeatureWeight of
-// the largest.
+// The spread-scaled scan has at most this many points (its step widens to keep to it).
 constexpr int kMaxScanPoints = 4096;
-constexpr double kFeatureWeight = 1e-12;
 constexpr int kScanEndMeans = 16;
 constexpr int kScanBetweenMeans = 8;
 constexpr int kScanEndPoints = 120;
