@@ -89,6 +89,9 @@ CriteriaValues summariseOutcomes(const CriteriaRequest& request, const KeptOutco
   if (request.wantCoverage) {
     values.acc = expectedValue(kept.probability, coverage);
   }
+  // Probabilities that sum to 1 + an ulp can carry an average of values at most 1 past 1.
+  values.alc = std::min(values.alc, 1.0);
+  values.acc = std::min(values.acc, 1.0);
   if ((request.wantLength && (std::isnan(values.alc) || std::isnan(values.woc))) ||
       (request.wantCoverage && std::isnan(values.acc))) {
     values.status = posterior::Status::unresolved;

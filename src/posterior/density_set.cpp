@@ -71,13 +71,25 @@ std::vector<double> scanPoints(const SetDensity& f) {
     const double least = (to - from) / kMaxScanPoints;
     // From the mean outward, each step half the feature width at the point reached (a
     // single Beta: every 0.5 sd).
+    // Each side has at most kMaxScanPoints steps, and stops where a step no longer moves
+    // the point (an sd below the doubles' spacing at the mean).
     x.push_back(mu);
-    for (double v = mu; v < to;) {
-      v += std::max(kScanStep * std::min(f.featureWidth(v), sigma), least);
+    double v = mu;
+    for (int i = 0; i < kMaxScanPoints && v < to; ++i) {
+      const double next = v + std::max(kScanStep * std::min(f.featureWidth(v), sigma), least);
+      if (!(next > v)) {
+        break;
+      }
+      v = next;
       x.push_back(v);
     }
-    for (double v = mu; v > from;) {
-      v -= std::max(kScanStep * std::min(f.featureWidth(v), sigma), least);
+    v = mu;
+    for (int i = 0; i < kMaxScanPoints && v > from; ++i) {
+      const double next = v - std::max(kScanStep * std::min(f.featureWidth(v), sigma), least);
+      if (!(next < v)) {
+        break;
+      }
+      v = next;
       x.push_back(v);
     }
   }
@@ -519,8 +531,7 @@ double MixtureSetDensity::sd() const {
 
 double MixtureSetDensity::featureWidth(double x) const {
   const double s = m_.prior().shape1 + m_.prior().shape2 + m_.n();
-  const double component = std::sqrt(x * (1.0 - x) / (s + 1.0));
-  return std::max(std::min(component, m_.sd()), 1.0 / (s + 1.0));
+  return std::max(std::sqrt(x * (1.0 - x) / (s + 1.0)), 1.0 / (s + 1.0));
 }
 
 void MixtureSetDensity::addScanPoints(std::vector<double>& x) const {

@@ -93,9 +93,9 @@ class MixtureSetDensity : public SetDensity {
   double mean() const override;
   double sd() const override;
   // The sd of a component whose mean is x, sqrt(x (1 - x) / (s + 1)) with s = a + b + n (a
-  // mixture of narrow components spread wide has peaks as narrow as they are), within the
-  // mixture's sd and at least 1 / (s + 1), the spacing of the component means (narrower
-  // features at an end are the end refinements' part).
+  // mixture of narrow components spread wide has peaks as narrow as they are), at least
+  // 1 / (s + 1), the spacing of the component means (narrower features at an end are the end
+  // refinements' part). The scan takes at most the mixture's sd.
   double featureWidth(double x) const override;
   // The component means near each end the spread-scaled scan does not reach, and where an
   // end component has a shape at most 1 (a spike), points approaching that end geometrically.

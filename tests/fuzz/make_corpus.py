@@ -11,6 +11,7 @@ starts from them.
 Usage: tests/fuzz/make_corpus.py [corpus folder]
 """
 
+import base64
 import os
 import struct
 import sys
@@ -157,6 +158,9 @@ POSTERIOR_SET = {
                                            (1.0582936247e-314, 5.299808824e-315),
                                            (3.0769354995142604e-182, 1.8696057347150202e185),
                                            0.9500000000000148),
+    # Found by fuzzing: an sd below the doubles' spacing at the mean stalled the scan's march.
+    "sd_below_the_spacing": base64.b64decode(
+        "FAUAAABoaGh/aGhoaAAAAABoaGhoaGhoAAAAAABoaGgAV0BtAAAAAABmZmZmZmbuPTU1NTU1NTUA"),
     "bad_level": posterior_set(10, 3, 0, 0, (1, 1), (45, 5), (95, 5), 1.5),
     "bad_shape": posterior_set(10, 3, 0, 0, (0, 1), (45, 5), (95, 5), 0.5),
 }
@@ -175,6 +179,11 @@ PLANNING = {
     "prior_1e300": planning(10, 1, (1e300, 1e300), (1, 1), (1, 1), 0.95, 0.1, 0.95),
     "prior_1e20_imperfect": planning(10, 0, (1e20, 1e20), (45, 5), (95, 5), 0.95, 0.1, 0.95),
     "sensitivity_1e307": planning(20, 0, (2, 8), (1e307, 1), (95, 5), 0.95, 0.1, 0.95),
+    # Found by fuzzing: predictive probabilities summing to 1 + an ulp gave ACC = 1 + 2^-52.
+    "acc_past_one": planning(60, 1, (1.352644996992903e-309, 3.48516588708136e-310),
+                             (3.4834682904486e-310, 3.48601468539775e-310),
+                             (1.8908823757944575e185, 2.682825933110819e154), 3.46049689920276e-310,
+                             0.07713395357131958, 1.0),
     "spike_prior": planning(50, 0, (0.05, 3), (45, 5), (95, 5), 0.9, 0.05, 0.9),
 }
 
