@@ -108,9 +108,11 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
     out$sd[i] <- moments[["sd"]]
     if (is.null(set)) next
     sets[[i]] <- set$pieces
-    out$lower[i] <- set$pieces[1L, 1L]
-    out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
     out$pieces[i] <- nrow(set$pieces)
+    if (nrow(set$pieces) > 0L) {
+      out$lower[i] <- set$pieces[1L, 1L]
+      out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
+    }
     out$length[i] <- set$length
     out$content[i] <- set$content
   }
@@ -155,8 +157,12 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
     stop("no highest-density set could be computed for this posterior", call. = FALSE)
   }
   if (nrow(r$pieces) == 0L) {
-    warning(sprintf("no highest-density set found for this posterior (search status: %s)",
-                    status), call. = FALSE)
+    why <- switch(status,
+      unresolved = paste("an end lies closer to 0 or 1 than doubles can resolve, with",
+                         "probability between the doubles there"),
+      `not a level set` = "the set found fails the check that its inner ends have equal density",
+      sprintf("search status: %s", status))
+    warning(sprintf("no highest-density set found for this posterior (%s)", why), call. = FALSE)
     return(NULL)
   }
   if (identical(status, "cap reached")) {

@@ -463,9 +463,18 @@ native_criteria <- function(n, plan, want) {
 
 # The criteria at one n with the host's warnings held back (see host_quietly()): the values,
 # with attribute `inaccurate` TRUE when the host reported a loss of accuracy.
+# A criterion the computation cannot resolve (status "unresolved") is NaN, with a warning.
 quiet_criteria <- function(n, plan, want) {
   call <- host_quietly(native_criteria(n, plan, want))
-  structure(call$value, inaccurate = length(call$host) > 0L)
+  r <- call$value
+  if (identical(as.character(attr(r, "status")), "unresolved")) {
+    warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
+                           "computation resolves (prevalence shapes plus n of %g or more, or a ",
+                           "posterior set that could not be vouched for)"),
+                    as.integer(n), .native$accurate_shape), call. = FALSE)
+  }
+  attr(r, "status") <- NULL
+  structure(r, inaccurate = length(call$host) > 0L)
 }
 
 warn_inaccurate_criteria <- function(rows, where = "row") {

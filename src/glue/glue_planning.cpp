@@ -19,6 +19,7 @@
 #include <new>
 
 #include "glue_interrupt.h"
+#include "status_labels.h"
 #include "planning/imperfect_test.h"
 #include "planning/large_n_limit.h"
 #include "planning/limits.h"
@@ -47,7 +48,9 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   return true;
 }
 
-// The names of the returned vector, in the order fillResult() writes it.
+// The names of the returned vector, in the order fillResult() writes it. fillResult() also
+// writes the evaluation's status, as its code in the posterior's status table, into one more
+// element, which the routine turns into the factor attribute `status` before returning.
 constexpr const char* kResultNames[] = {"alc", "acc", "woc", "woc_lower", "skipped", "outcomes"};
 constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
 
@@ -58,6 +61,8 @@ bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[3] = values.wocLower;
   out[4] = values.skippedMass;
   out[5] = values.outcomes;
+  out[kResultLength] =
+      betaplan::glue::statusCode(betaplan::glue::kPosteriorStatusLabels, values.status);
   return true;
 }
 
@@ -93,7 +98,10 @@ extern "C" {
 // n: one whole number; prevalence, sensitivity, specificity: c(shape1, shape2) each, the test
 // priors both NULL for a perfect test (as in the posterior routines); targets: level, width,
 // worst; want: logical (length criteria, coverage criterion). Returns the named doubles
-// c(alc, acc, woc, woc_lower, skipped, outcomes).
+// c(alc, acc, woc, woc_lower, skipped, outcomes) with the factor attribute `status`:
+// "converged" when every asked criterion is a number, "unresolved" when a criterion is NaN
+// because a posterior is beyond what the computation resolves, "invalid" for a model outside
+// the domain.
 SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                          SEXP want) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
@@ -127,28 +135,34 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
   request.wantCoverage = LOGICAL(want)[1] != 0;
 
   SEXP token = PROTECT(R_MakeUnwindCont());
-  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
+  double out[kResultLength + 1];
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfect ? perfectTest(size, shapes, request, REAL(result), token)
-                   : imperfectTest(size, shapes, request, REAL(result), token);
+    done = perfect ? perfectTest(size, shapes, request, out, token)
+                   : imperfectTest(size, shapes, request, out, token);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   if (outOfMemory) {
-    UNPROTECT(2);
+    UNPROTECT(1);
     Rf_error("not enough memory for the outcomes of n = %d", size);
   }
   if (!done) {
     // Every C++ object of the evaluation is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
   SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
-  for (int k = 0; k < kResultLength; ++k)
+  for (int k = 0; k < kResultLength; ++k) {
+    REAL(result)[k] = out[k];
     SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
+  }
   Rf_setAttrib(result, R_NamesSymbol, names);
-  UNPROTECT(3);
+  SEXP status = PROTECT(Rf_ScalarInteger(static_cast<int>(out[kResultLength])));
+  Rf_setAttrib(result, Rf_install("status"),
+               betaplan::glue::asStatusFactor(status, betaplan::glue::kPosteriorStatusLabels));
+  UNPROTECT(4);
   return result;
 }
 

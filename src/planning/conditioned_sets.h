@@ -16,6 +16,7 @@
 #ifndef BETAPLAN_PLANNING_CONDITIONED_SETS_H
 #define BETAPLAN_PLANNING_CONDITIONED_SETS_H
 
+#include "common/ends.h"
 #include "planning/conditioned_prior.h"
 
 namespace betaplan::planning {

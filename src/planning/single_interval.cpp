@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kScanPoints = 2048;
 constexpr double kEndWidth = 1e-15;
-constexpr int kMaxBisections = 64;  // halves 1 / kScanPoints below kEndWidth
+constexpr int kMaxBisectionSteps = 64;  // halves 1 / kScanPoints below kEndWidth
 
 }  // namespace
 
@@ -37,7 +37,7 @@ double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double w
   const auto slope = [&](double l) { return mixture.density(l + width) - mixture.density(l); };
   double lo = span * std::max(0, best - 1) / kScanPoints;
   double hi = span * std::min(kScanPoints, best + 1) / kScanPoints;
-  for (int step = 0; step < kMaxBisections && hi - lo > kEndWidth; ++step) {
+  for (int step = 0; step < kMaxBisectionSteps && hi - lo > kEndWidth; ++step) {
     const double mid = 0.5 * (lo + hi);
     if (slope(mid) > 0) {
       lo = mid;

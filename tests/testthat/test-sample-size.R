@@ -345,3 +345,26 @@ test_that("a user interrupt of the planning functions is R's interrupt, not an e
   expect_interrupted_at(cases)
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
 })
+
+test_that("concentrated priors give the right criteria or NaN with a warning, never a wrong value", {
+  # Beyond shapes of 1e13 the host's Beta functions lose accuracy: NaN, and a warning.
+  beyond <- list(list(prevalence = c(1e300, 1e300)), list(prevalence = c(1e100, 1e100)),
+                 list(prevalence = c(1e20, 1e20)), list(prevalence = c(2, 1e13)),
+                 list(prevalence = c(1e20, 1e20), sensitivity = c(45, 5),
+                      specificity = c(95, 5)))
+  for (case in beyond) {
+    expect_warning(got <- sample_size_criteria(10, case$prevalence, case$sensitivity,
+                                               case$specificity),
+                   "beyond what the computation resolves")
+    expect_true(all(is.nan(c(got$alc, got$acc, got$woc))))
+  }
+  expect_warning(expect_error(sample_size(c(1e300, 1e300)), "could not be computed"),
+                 "beyond what the computation resolves")
+  # Below the limit the criteria are the normal limit's: the set of Beta(s + t, s + 10 - t)
+  # has length 2 qnorm(0.975) sd to within 1e-6 relative at these shapes.
+  for (s in c(1e10, 1e12)) {
+    got <- expect_no_warning(sample_size_criteria(10, c(s, s)))
+    expect_near(got$alc / (2 * stats::qnorm(0.975) * sqrt(0.25 / (2 * s + 11))), 1, 1e-5)
+    expect_near(got$acc, 1, 1e-12)
+  }
+})
