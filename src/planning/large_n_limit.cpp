@@ -137,9 +137,44 @@ PositiveMoments positiveProbabilityMoments(const TestPriors& priors) {
   return {mean, std::sqrt(std::max(0.0, second - mean * mean))};
 }
 
+bool limitComputable(const TestPriors& priors) {
+  const posterior::BetaShapes& p = priors.prevalence;
+  // The prevalence prior's weaker singularity ends up at 1 (limitPoint mirrors); a test
+  // prior's singular ends can fall on either end of the inner integral.
+  const double atOne = std::min(p.shape1, p.shape2) < 1.0 ? std::max(p.shape1, p.shape2) : 1.0;
+  return atOne >= kSmallestShape &&
+         std::min({priors.sensitivity.shape1, priors.sensitivity.shape2, priors.specificity.shape1,
+                   priors.specificity.shape2}) >= kSmallestShape;
+}
+
+LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest& request) {
+  const posterior::BetaShapes& p = priors.prevalence;
+  const bool mirror = p.shape2 < 1.0 && p.shape2 < p.shape1;
+  const TestPriors mirrored{{p.shape2, p.shape1}, priors.specificity, priors.sensitivity};
+  const ConditionedPrior g(mirror ? mirrored : priors, mirror ? 1.0 - pi : pi);
+  LimitPoint point{std::exp(g.logMarginal()), kNaN, kNaN, false};
+  if (!g.valid()) {
+    point.failed = std::isnan(g.logMarginal());
+    return point;
+  }
+  if (!(point.mass > 0.0)) {
+    return point;
+  }
+  if (request.wantLength) {
+    point.length = conditionedHighestDensitySet(g, request.level).length;
+  }
+  if (request.wantCoverage) {
+    point.coverage = conditionedBestWindow(g, request.width);
+  }
+  return point;
+}
+
 LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
                              const std::function<bool()>& keepGoing) {
   LimitValues out{kNaN, kNaN, kNaN, kNaN, 0, false, false};
+  if (!limitComputable(priors)) {
+    return out;
+  }
   std::unordered_map<double, PointValues> seen;
   bool stopped = false;
   const auto integrand = [&](double pi) -> std::array<double, 3> {
@@ -147,29 +182,23 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
       stopped = true;
       return {kNaN, kNaN, kNaN};
     }
-    const ConditionedPrior g(priors, pi);
-    if (!g.valid()) {
-      // m(pi) below the doubles: no weight. A failed quadrature: NaN throughout.
-      const double m = std::exp(g.logMarginal());
-      return {m, m, m};
+    const LimitPoint point = limitPoint(priors, pi, request);
+    if (point.failed) {
+      return {kNaN, kNaN, kNaN};
     }
-    const double m = std::exp(g.logMarginal());
-    PointValues v;
-    if (request.wantLength) {
-      v.length = conditionedHighestDensitySet(g, request.level).length;
-    }
-    if (request.wantCoverage) {
-      v.coverage = conditionedBestWindow(g, request.width);
+    const double m = point.mass;
+    if (!(m > 0.0)) {
+      return {m, m, m};  // m(pi) below the doubles: no weight
     }
     ++out.positiveNodes;
-    seen[pi] = v;
+    seen[pi] = {point.length, point.coverage};
     // Where a search fails at a pi of negligible weight, its value (in [0, 1]) moves the
     // integral by less than that weight: it is counted as 0, and as unknown for WOC.
     const auto weighted = [&](double value) {
       return std::isnan(value) && m < kNegligibleWeight ? 0.0 : m * value;
     };
-    return {m, request.wantLength ? weighted(v.length) : 0.0,
-            request.wantCoverage ? weighted(v.coverage) : 0.0};
+    return {m, request.wantLength ? weighted(point.length) : 0.0,
+            request.wantCoverage ? weighted(point.coverage) : 0.0};
   };
   const PositiveMoments moments = positiveProbabilityMoments(priors);
   std::vector<double> breaks;

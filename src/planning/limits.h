@@ -42,6 +42,10 @@ constexpr int kMaxMassPanels = 400;
 // the largest value.
 constexpr int kScanLogitRange = 24;
 constexpr double kMassRange = 60.0;
+// The smallest Beta shape at an end the doubles cannot approach closer than an ulp (1 for the
+// prevalence after mirroring, either end of a test prior): the mass lost within that ulp is
+// about ulp^shape / shape, 2^(-53 * 0.45) / 0.45 ~ 1.5e-7 here, within the stated 1e-6.
+constexpr double kSmallestShape = 0.45;
 // The integrals over pi of m, m L and m C: relative tolerance and panel cap. At the cap the
 // limit is NaN.
 constexpr double kLimitTolerance = 1e-9;
