@@ -20,8 +20,8 @@ autoplot.betaplan_sample_size(object, ...)
 }
 \description{
 \code{plot()} draws the criterion at the evaluated \code{n} with base graphics, the target as a
-horizontal line and the chosen \code{n} as a vertical one (and the estimated limit, dashed,
-when no \code{n} met the target); \code{autoplot()} draws the same with ggplot2.
+horizontal line and the chosen \code{n} as a vertical one (and the criterion's exact large-n
+limit, dotted, when no \code{n} met the target); \code{autoplot()} draws the same with ggplot2.
 }
 \examples{
 ss <- sample_size(c(2, 8), criterion = "acc", width = 0.2, level = 0.9)

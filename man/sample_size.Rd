@@ -39,8 +39,8 @@ number strictly between 0 and 1.}
 \value{
 An object of class \code{betaplan_sample_size}: a list with \code{n} (the smallest \code{n}
 found that meets the target, \code{NA} if none up to \code{max_n}), \code{value} (the criterion at
-\code{n}, or the best value reached), \code{met}, \code{criterion}, \code{target}, \code{limit} (the estimated
-limit of the criterion for large \code{n}, \code{NA} when the target is met), \code{curve} (a data
+\code{n}, or the best value reached), \code{met}, \code{criterion}, \code{target}, \code{limit} (the exact
+limit of the criterion as \code{n} grows, \code{NA} when the target is met), \code{curve} (a data
 frame of the evaluated \code{n}, \code{value} and \code{met}), \code{max_n}, \code{priors} and \code{targets}. It has
 \code{print}, \code{plot} and \code{autoplot} methods; the plots draw the curve with the target and the
 chosen \code{n} marked.
@@ -66,12 +66,12 @@ evaluated points may also meet it; \verb{$curve} lists every evaluated point, an
 \code{\link[=sample_size_criteria]{sample_size_criteria()}} evaluates any others.
 
 \strong{When no n up to \code{max_n} meets the target,} \verb{$n} is \code{NA} and the print-out says so with
-the best value reached. The curve's limit for large \code{n} is estimated from its last
-evaluated points by fitting value^2 = A + B / n (for ACC, on the normal-quantile scale);
-for a perfect test it is 0 (1 for ACC), since the posterior concentrates. With an
-imperfect test the data inform only the probability of a positive result, so
-ALC levels off above zero, and the estimate says where; only a better-known test lowers
-it.
+the best value reached and the criterion's exact limit as n grows (\verb{$limit}, the value of
+\code{\link[=sample_size_criteria]{sample_size_criteria()}} at \code{n = Inf}): for a perfect test 0 (1 for ACC), since the
+posterior concentrates. With an imperfect test the data inform only the probability of a
+positive result, so ALC and WOC level off above zero and ACC below 1. When that limit
+misses the target, no number of subjects reaches it and only a better-known test helps;
+when it meets the target, a larger \code{max_n} will reach it.
 
 A search that runs longer than a couple of seconds shows a progress bar (package \code{cli}),
 and it can be interrupted.

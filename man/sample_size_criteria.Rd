@@ -16,7 +16,16 @@ sample_size_criteria(
 }
 \arguments{
 \item{n}{Planned numbers of subjects: whole numbers from 0 to the method's limit (see
-\code{\link[=sample_size]{sample_size()}}); \code{NA} gives a row of \code{NA}.}
+\code{\link[=sample_size]{sample_size()}}), or \code{Inf} for the limit of the criteria as n grows (see below); \code{NA}
+gives a row of \code{NA}.
+\strong{The large-n limit (\code{n = Inf}).} With a perfect test the posterior concentrates: ALC
+and WOC tend to 0 and ACC to 1. With an imperfect test the data fix only the probability
+of a positive result, \eqn{\pi = p\,Se + (1 - p)(1 - Sp)}, and the posterior tends to the
+prior of the prevalence conditioned on \eqn{\pi}. Its set lengths \eqn{L(\pi)} and best
+window contents \eqn{C(\pi)}, averaged over the prior distribution of \eqn{\pi} (WOC:
+its \code{worst} quantile), are the limits, computed by adaptive Gauss-Kronrod quadrature to
+about 1e-9 relative and checked against independent 30-digit references to 1e-6. A row
+takes seconds. \code{attr(, "skipped")} is 0 there.}
 
 \item{prevalence}{Prior of the prevalence: \code{c(shape1, shape2)} of a Beta distribution, or
 a fitted prior from \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}.}
