@@ -134,15 +134,21 @@ struct LevelSet {
   std::vector<Ends> pieces;
   double length;
   double content;
+  std::vector<double> crossing;  // per segment, the end found in it (NaN: none)
 };
 
-LevelSet levelSet(const ConditionedPrior& g, const std::vector<Segment>& segments, double level) {
-  LevelSet out{{}, 0.0, 0.0};
+// {g >= level}. `larger` and `smaller`, when given, are the sets at a lower and a higher
+// level: in a monotone segment the end at this level lies between theirs, which narrows its
+// bracket as the level search closes in.
+LevelSet levelSet(const ConditionedPrior& g, const std::vector<Segment>& segments, double level,
+                  const LevelSet* larger = nullptr, const LevelSet* smaller = nullptr) {
+  LevelSet out{{}, 0.0, 0.0, std::vector<double>(segments.size(), kNaN)};
   const double logLevel = std::log(level);
   const auto phi = [&](double x) { return std::log(g.density(x)) - logLevel; };
   bool open = false;
   double start = 0.0;
-  for (const Segment& s : segments) {
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& s = segments[i];
     const bool inFrom = s.densityFrom >= level;
     const bool inTo = s.densityTo >= level;
     if (inFrom && !open) {
@@ -150,8 +156,28 @@ LevelSet levelSet(const ConditionedPrior& g, const std::vector<Segment>& segment
       start = s.from;
     }
     if (inFrom != inTo) {
-      const double x = signChange(phi, s.from, s.to, std::log(s.densityFrom) - logLevel,
-                                  std::log(s.densityTo) - logLevel);
+      double lo = s.from;
+      double hi = s.to;
+      double phiLo = std::log(s.densityFrom) - logLevel;
+      double phiHi = std::log(s.densityTo) - logLevel;
+      if (larger != nullptr && smaller != nullptr) {
+        const double a = larger->crossing[i];
+        const double b = smaller->crossing[i];
+        if (std::isfinite(a) && std::isfinite(b) && a != b) {
+          const double narrowLo = std::max(lo, std::min(a, b));
+          const double narrowHi = std::min(hi, std::max(a, b));
+          const double phiA = phi(narrowLo);
+          const double phiB = phi(narrowHi);
+          if ((phiA > 0.0) == (phiLo > 0.0) && (phiB > 0.0) == (phiHi > 0.0)) {
+            lo = narrowLo;
+            hi = narrowHi;
+            phiLo = phiA;
+            phiHi = phiB;
+          }
+        }
+      }
+      const double x = signChange(phi, lo, hi, phiLo, phiHi);
+      out.crossing[i] = x;
       if (inFrom) {
         out.pieces.push_back({start, x});
         open = false;
@@ -214,14 +240,18 @@ ConditionedSet conditionedHighestDensitySet(const ConditionedPrior& g, double le
   }
   // Bracket log h: at the top the set holds less than `level`; lowered until it holds more.
   double hi = std::log(top);
-  double valueHi = levelSet(g, segments, top).content - level;
+  LevelSet setHi = levelSet(g, segments, top);
+  double valueHi = setHi.content - level;
   double lo = hi - 1.0;
-  double valueLo = levelSet(g, segments, std::exp(lo)).content - level;
+  LevelSet setLo = levelSet(g, segments, std::exp(lo));
+  double valueLo = setLo.content - level;
   for (int step = 0; step < kMaxLevelSteps && valueLo < 0.0; ++step) {
     hi = lo;
     valueHi = valueLo;
+    setHi = setLo;
     lo -= std::max(1.0, 2.0 * (std::log(top) - lo));
-    valueLo = levelSet(g, segments, std::exp(lo)).content - level;
+    setLo = levelSet(g, segments, std::exp(lo));
+    valueLo = setLo.content - level;
   }
   if (!(valueLo >= 0.0)) {
     return failed;
@@ -234,7 +264,7 @@ ConditionedSet conditionedHighestDensitySet(const ConditionedPrior& g, double le
   // Illinois on content(log h) - level, decreasing in log h.
   int side = 0;
   double logLevel = lo;
-  LevelSet set = levelSet(g, segments, std::exp(lo));
+  LevelSet set = setLo;
   for (int step = 0; step < kMaxLevelSteps; ++step) {
     if (std::fabs(set.content - level) <= kSetContentTolerance && step > 0) {
       break;
@@ -247,7 +277,7 @@ ConditionedSet conditionedHighestDensitySet(const ConditionedPrior& g, double le
       next = 0.5 * (lo + hi);
     }
     logLevel = next;
-    set = levelSet(g, segments, std::exp(next));
+    set = levelSet(g, segments, std::exp(next), &setLo, &setHi);
     const double value = set.content - level;
     if (value == 0.0) {
       break;
@@ -255,6 +285,7 @@ ConditionedSet conditionedHighestDensitySet(const ConditionedPrior& g, double le
     if (value > 0.0) {
       lo = next;
       valueLo = value;
+      setLo = set;
       if (side == -1) {
         valueHi *= 0.5;
       }
@@ -262,6 +293,7 @@ ConditionedSet conditionedHighestDensitySet(const ConditionedPrior& g, double le
     } else {
       hi = next;
       valueHi = value;
+      setHi = set;
       if (side == 1) {
         valueLo *= 0.5;
       }
