@@ -338,19 +338,15 @@ class Conditioned:
         return self.cdf_t(self.t_of(b)) - self.cdf_t(self.t_of(a))
 
 
-def crossing(f, lo, hi):
-    """The root of f in [lo, hi] (a sign change): Illinois false position until |f| or the
-    bracket is below 10^-(DPS - 2)."""
-    flo, fhi = f(lo), f(hi)
-    if not (mpmath.isfinite(flo) and mpmath.isfinite(fhi)):
-        return bisect(f, lo, hi, flo, mpf(10) ** (2 - DPS))
+def illinois(f, lo, hi, flo, fhi, done):
+    """Illinois false position for the sign change of f in [lo, hi] (f(lo) = flo, f(hi) =
+    fhi of opposite signs), until done(x, f(x), lo, hi); at most 200 steps."""
     side = 0
-    eps = mpf(10) ** (2 - DPS)
     x = (lo + hi) / 2
     for _ in range(200):
         x = lo + (hi - lo) * flo / (flo - fhi)
         fx = f(x)
-        if abs(fx) < eps or hi - lo < eps * max(abs(lo), abs(hi)):
+        if done(x, fx, lo, hi):
             return x
         if (fx > 0) == (flo > 0):
             lo, flo = x, fx
@@ -363,6 +359,17 @@ def crossing(f, lo, hi):
                 flo /= 2
             side = 1
     return x
+
+
+def crossing(f, lo, hi):
+    """The root of f in [lo, hi] (a sign change), until |f| or the bracket is below
+    10^-(DPS - 2)."""
+    flo, fhi = f(lo), f(hi)
+    eps = mpf(10) ** (2 - DPS)
+    if not (mpmath.isfinite(flo) and mpmath.isfinite(fhi)):
+        return bisect(f, lo, hi, flo, eps)
+    return illinois(f, lo, hi, flo, fhi,
+                    lambda x, fx, a, b: abs(fx) < eps or b - a < eps * max(abs(a), abs(b)))
 
 
 def bisect(f, lo, hi, flo, tol):
@@ -415,26 +422,15 @@ def hpd(g, level):
         lo_ -= 2 * (hi_ - lo_)
     vlo = level_set(lo_)[0] - level
     vhi = level_set(hi_)[0] - level
-    side = 0
-    result = None
-    for _ in range(200):
-        x = lo_ + (hi_ - lo_) * vlo / (vlo - vhi)
+    result = []
+
+    def excess(x):
         content, length, pieces = level_set(x)
-        v = content - level
-        result = (length, pieces)
-        if abs(v) < mpf(10) ** -20:
-            break
-        if v > 0:
-            lo_, vlo = x, v
-            if side == -1:
-                vhi /= 2
-            side = -1
-        else:
-            hi_, vhi = x, v
-            if side == 1:
-                vlo /= 2
-            side = 1
-    return result
+        result[:] = [length, pieces]
+        return content - level
+
+    illinois(excess, lo_, hi_, vlo, vhi, lambda x, v, a, b: abs(v) < mpf(10) ** -20)
+    return tuple(result)
 
 
 def best_window(g, width):

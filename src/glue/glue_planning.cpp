@@ -84,6 +84,22 @@ bool imperfectTest(int n, const double* shapes, const betaplan::planning::Criter
          fillResult(evaluation.finish(), out);
 }
 
+// The request of targets (level, width, worst: three doubles) and want (length criteria,
+// coverage criterion: two logicals); an R error when they are not of that form.
+betaplan::planning::CriteriaRequest requestOf(SEXP targets, SEXP want) {
+  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
+    Rf_error("`targets` must be three doubles");
+  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
+    Rf_error("`want` must be two logicals");
+  betaplan::planning::CriteriaRequest request;
+  request.level = REAL(targets)[0];
+  request.width = REAL(targets)[1];
+  request.worst = REAL(targets)[2];
+  request.wantLength = LOGICAL(want)[0] != 0;
+  request.wantCoverage = LOGICAL(want)[1] != 0;
+  return request;
+}
+
 }  // namespace
 
 extern "C" {
@@ -96,10 +112,7 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
     Rf_error("`n` must be one whole number >= 0");
   if (TYPEOF(priors) != REALSXP || XLENGTH(priors) != 6)
     Rf_error("`priors` must be six doubles");
-  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
-    Rf_error("`targets` must be three doubles");
-  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
-    Rf_error("`want` must be two logicals");
+  const betaplan::planning::CriteriaRequest request = requestOf(targets, want);
   const int size = INTEGER(n)[0];
   const double* shapes = REAL(priors);
   const bool perfect = ISNAN(shapes[2]);
@@ -107,13 +120,6 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
                             : betaplan::planning::kMaxImperfectSampleSize;
   if (size > limit)
     Rf_error("`n` is above the largest sample size of the method, %d", limit);
-
-  betaplan::planning::CriteriaRequest request;
-  request.level = REAL(targets)[0];
-  request.width = REAL(targets)[1];
-  request.worst = REAL(targets)[2];
-  request.wantLength = LOGICAL(want)[0] != 0;
-  request.wantCoverage = LOGICAL(want)[1] != 0;
 
   SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
   bool done = false;
@@ -139,19 +145,10 @@ SEXP C_planning_criteria(SEXP n, SEXP priors, SEXP targets, SEXP want) {
 SEXP C_planning_limit(SEXP priors, SEXP targets, SEXP want) {
   if (TYPEOF(priors) != REALSXP || XLENGTH(priors) != 6 || ISNAN(REAL(priors)[2]))
     Rf_error("`priors` must be six doubles of an imperfect test");
-  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
-    Rf_error("`targets` must be three doubles");
-  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
-    Rf_error("`want` must be two logicals");
+  const betaplan::planning::CriteriaRequest request = requestOf(targets, want);
   const double* shapes = REAL(priors);
   const betaplan::planning::TestPriors testPriors{
       {shapes[0], shapes[1]}, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
-  betaplan::planning::CriteriaRequest request;
-  request.level = REAL(targets)[0];
-  request.width = REAL(targets)[1];
-  request.worst = REAL(targets)[2];
-  request.wantLength = LOGICAL(want)[0] != 0;
-  request.wantCoverage = LOGICAL(want)[1] != 0;
 
   SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
   bool outOfMemory = false;
