@@ -29,9 +29,10 @@ adaptively with Gauss-Kronrod panels in double precision):
     grid of 1500 points and refined by Illinois false position; any number of pieces.
   * C(pi): the roots of g(x + width) = g(x) from the same grid, refined the same way, and the
     two end windows; the best content.
-  * The integrals over pi: composite Gauss-Legendre (10 nodes per piece) over the mean of pi
-    from -8 to +12 standard deviations (exact from the priors' moments), cut at 0, 2, 4 and 8
-    of them either side and where the number of pieces of the set changes (located by 24
+  * The integrals over pi: composite Gauss-Legendre (10 nodes per piece) over [1e-12,
+    1 - 1e-12], cut at the mean of pi plus -8, -4, -2, 0, 2, 4, 8 and 12 standard deviations
+    (exact from the priors' moments), at 1/32, 1/8, 1/4 and 1/2 of the mean and of 1 - mean
+    from either end, and where the number of pieces of the set changes (located by 24
     bisection steps).
   * WOC: Lagrange interpolation of L and m through each piece's nodes, the set {L <= l}
     located on 64 subintervals per piece and by bisection, its mass by Gauss-Legendre on
@@ -307,11 +308,11 @@ class Conditioned:
         return (self._cheb(self.anti, 2 * t - 1) - self.anti0) / self.total
 
     def density_t(self, t):
-        """g at p(t), normalised."""
+        """g at p(t), normalised; 0 where the interpolant dips below 0 in a far tail."""
         d = self.dpdt(t)
         if d == 0:
             return mpf("inf")
-        return self._cheb(self.coef, 2 * t - 1) / d / self.total
+        return max(mpf(0), self._cheb(self.coef, 2 * t - 1)) / d / self.total
 
     def density_t_float(self, t):
         x = 2 * t - 1
@@ -344,7 +345,10 @@ def illinois(f, lo, hi, flo, fhi, done):
     side = 0
     x = (lo + hi) / 2
     for _ in range(200):
-        x = lo + (hi - lo) * flo / (flo - fhi)
+        gap = flo - fhi
+        x = lo + (hi - lo) * flo / gap if gap != 0 else (lo + hi) / 2
+        if not lo < x < hi:
+            x = (lo + hi) / 2
         fx = f(x)
         if done(x, fx, lo, hi):
             return x
@@ -484,8 +488,11 @@ def limits(case, counts):
     rules = Rules(*counts)
     model = Model(prev, se, sp, rules)
     mean, sd = moments(prev, se, sp)
-    cuts = sorted(set(min(mpf(1) - mpf(10) ** -12, max(mpf(10) ** -12, mean + k * sd))
-                      for k in (-8, -4, -2, 0, 2, 4, 8, 12)))
+    points = [mean + k * sd for k in (-8, -4, -2, 0, 2, 4, 8, 12)]
+    # pi is skewed when its mean is near an end: cuts also on a scale relative to the ends.
+    points += [mean * f for f in (mpf(1) / 32, mpf(1) / 8, mpf(1) / 4, mpf(1) / 2)]
+    points += [1 - (1 - mean) * f for f in (mpf(1) / 32, mpf(1) / 8, mpf(1) / 4, mpf(1) / 2)]
+    cuts = sorted(set(min(mpf(1) - mpf(10) ** -12, max(mpf(10) ** -12, x)) for x in points))
     cache = {}
 
     def value(pi):
