@@ -112,9 +112,11 @@ prevalence_posterior <- function(positives, n, prior = c(1, 1), sensitivity = NU
     sets[[i]] <- set$pieces
     out$mean[i] <- moments[1L]
     out$sd[i] <- moments[2L]
-    out$lower[i] <- set$pieces[1L, 1L]
-    out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
     out$pieces[i] <- nrow(set$pieces)
+    if (nrow(set$pieces) > 0L) {
+      out$lower[i] <- set$pieces[1L, 1L]
+      out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
+    }
     out$length[i] <- set$length
     out$content[i] <- set$content
   }
@@ -157,6 +159,14 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
   if (r[3L] == 1) {
     warning("the highest-density set search reached its step cap; the best set found is ",
             "returned", call. = FALSE)
+  }
+  if (r[3L] == 3) {
+    warning("the highest-density set has an end closer to 0 or 1 than doubles can resolve, ",
+            "with probability between the doubles there; NaN returned", call. = FALSE)
+  }
+  if (r[3L] == 4) {
+    warning("the highest-density set found fails the check that its inner ends have equal ",
+            "density; NaN returned", call. = FALSE)
   }
   list(length = r[1L], content = r[2L],
        pieces = matrix(r[-(1:3)], ncol = 2L, byrow = TRUE,

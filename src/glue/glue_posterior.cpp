@@ -44,6 +44,10 @@ int statusCode(post::Status status) {
       return 0;
     case post::Status::capReached:
       return 1;
+    case post::Status::unresolved:
+      return 3;
+    case post::Status::notLevelSet:
+      return 4;
     default:
       return 2;
   }
@@ -87,7 +91,8 @@ SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, S
 
 /* The highest-density set of the mixture with the given weights at `level` (a content, or a
  * length when byLength is TRUE): c(length, content, status, lower_1, upper_1, ...), status
- * 0 converged, 1 cap reached, 2 invalid. */
+ * 0 converged, 1 cap reached, 2 invalid, 3 unresolved in doubles, 4 failed the equal-density
+ * check (3 and 4 with NaN length and content and no pieces). */
 SEXP C_posterior_set(SEXP prior, SEXP weights, SEXP level, SEXP byLength) {
   bool noMemory = false;
   std::vector<double> values;

@@ -94,8 +94,9 @@ BetaMixture BetaMixture::posterior(const StudyModel& model, int positives) {
   return BetaMixture(model.prevalence, model.n, w.weight);
 }
 
-BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantSlope) const {
-  Evaluation out{0.0, 0.0, 0.0, 0.0};
+BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantSlope,
+                                              bool logScale) const {
+  Evaluation out{0.0, 0.0, 0.0, 0.0, 0.0};
   const double a = prior_.shape1;
   const double b = prior_.shape2;
   const double s = a + b + n_;
@@ -106,7 +107,10 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
   const int top = static_cast<int>(start);
   const double p0 = a + top;
   const double q0 = b + (n_ - top);
-  const double d0 = std::exp(std::log(x) + host::dbeta(x, p0, q0, 1) - std::log(p0));
+  const double logD0 = std::log(x) + host::dbeta(x, p0, q0, 1) - std::log(p0);
+  // On the log scale the walk runs relative to the largest term, which never underflows.
+  const double d0 = logScale ? 1.0 : std::exp(logD0);
+  out.logScale = logScale ? logD0 : 0.0;
   const double invX = 1.0 / x;
   const double invOneMinusX = 1.0 / (1.0 - x);
   // The anchors of the two distribution sums come first: the walk's stopping test needs them.
@@ -183,6 +187,22 @@ double BetaMixture::density(double x) const {
     return w == 0.0 ? 0.0 : w * d / kept_;
   }
   return evaluate(x, false, false).density;
+}
+
+double BetaMixture::logDensity(double x) const {
+  if (!valid_ || !(x > 0.0 && x < 1.0)) {
+    return std::log(density(x));
+  }
+  const Evaluation e = evaluate(x, false, false, true);
+  return e.logScale + std::log(e.density);
+}
+
+BetaMixture::LogDensityValue BetaMixture::logDensityWithSlope(double x) const {
+  if (!valid_ || !(x > 0.0 && x < 1.0)) {
+    return {kNaN, kNaN};
+  }
+  const Evaluation e = evaluate(x, false, true, true);
+  return {e.logScale + std::log(e.density), e.slope / e.density};
 }
 
 BetaMixture::DensityValue BetaMixture::densityWithSlope(double x) const {

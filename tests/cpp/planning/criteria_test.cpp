@@ -61,8 +61,15 @@ TEST(AllowedSkippedMass, NoneForTheWorstOutcomeOfAll) {
   EXPECT_EQ(allowedSkippedMass(r), kSkippedMassCap);
 }
 
+// The terms 1, 2^-53 and 2^-53: added in this order each small term rounds away (1 + 2^-53 is
+// a tie that rounds to even, 1), while added smallest first they make 1 + 2^-52. Both results
+// are exact doubles, so only the order of the sum can give either.
 TEST(ExpectedValue, SumsInTheGivenOrder) {
-  EXPECT_DOUBLE_EQ(expectedValue(kProbability, kLength), 0.04 + 0.02 + 0.09 + 0.08);
+  const std::vector<double> ones = {1.0, 1.0, 1.0};
+  EXPECT_EQ(expectedValue({1.0, 0x1p-53, 0x1p-53}, ones), 1.0);
+  EXPECT_EQ(expectedValue({0x1p-53, 0x1p-53, 1.0}, ones), 1.0 + 0x1p-52);
+  EXPECT_EQ(expectedValue(kProbability, kLength),
+            ((0.1 * 0.4 + 0.2 * 0.1) + 0.3 * 0.3) + 0.4 * 0.2);
 }
 
 }  // namespace
