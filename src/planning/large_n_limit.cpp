@@ -25,6 +25,12 @@ constexpr int kMaxCrossingSteps = 60;
 // values at such pi, in [0, 1], can move the integrals by at most this much (the range of
 // pi has length 1). Met far in the tails, e.g. pi = 0.99 under a good test, m ~ 4e-16.
 constexpr double kNegligibleWeight = 1e-12;
+// Panels with a node where L is unknown (m(pi) negligible or 0 there) are left out of WOC and
+// their mass counted once as longest and once as shortest: the two quantiles must agree to
+// this, relative (a tenth of the stated accuracy), or WOC is NaN; the upper one is given. The
+// spike prior Beta(0.5, 4) with a good test leaves 3.6e-8 of mass unknown and the two apart
+// by 1.2e-8.
+constexpr double kUnknownWocAgreement = 1e-7;
 
 struct Moments {
   double first, second;
@@ -154,7 +160,13 @@ LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest
   const ConditionedPrior g(mirror ? mirrored : priors, mirror ? 1.0 - pi : pi);
   LimitPoint point{std::exp(g.logMarginal()), kNaN, kNaN, false};
   if (!g.valid()) {
-    point.failed = std::isnan(g.logMarginal());
+    // A quadrature of g(. | pi) that failed where the scan found f_prev h below
+    // e^kNegligibleLog everywhere: m(pi) is 0 in a double (its scan top is within e^60 of
+    // the true one).
+    point.failed = std::isnan(g.logMarginal()) && !(g.scanTop() < kNegligibleLog);
+    if (!point.failed) {
+      point.mass = 0.0;
+    }
     return point;
   }
   if (!(point.mass > 0.0)) {
@@ -264,7 +276,7 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
     }
     panels.push_back(p);
   }
-  if (panels.empty() || unknownMass > kLimitTolerance * mass) {
+  if (panels.empty() || unknownMass > 0.5 * (1.0 - request.worst) * mass) {
     return out;
   }
   if (!(request.worst < 1.0)) {
@@ -279,16 +291,27 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
       hi = std::max(hi, l);
     }
   }
-  const double target = request.worst * mass;
-  for (int step = 0; step < kMaxQuantileSteps && hi - lo > 1e-13 * hi; ++step) {
-    const double mid = 0.5 * (lo + hi);
-    if (massAtMost(weight, panels, mid) >= target) {
-      hi = mid;
-    } else {
-      lo = mid;
+  // The mass of the panels where L is unknown is counted once as longest (the upper answer)
+  // and once as shortest (the lower); the two must agree to kUnknownWocAgreement.
+  const auto quantile = [&](double start) {
+    double a = lo;
+    double b = hi;
+    for (int step = 0; step < kMaxQuantileSteps && b - a > 1e-13 * b; ++step) {
+      const double mid = 0.5 * (a + b);
+      if (start + massAtMost(weight, panels, mid) >= request.worst * mass) {
+        b = mid;
+      } else {
+        a = mid;
+      }
     }
+    return b;
+  };
+  const double upper = quantile(0.0);
+  const double lower = unknownMass > 0.0 ? quantile(unknownMass) : upper;
+  if (!(upper - lower <= kUnknownWocAgreement * upper)) {
+    return out;
   }
-  out.woc = hi;
+  out.woc = upper;
   return out;
 }
 
