@@ -33,7 +33,8 @@ adaptively with Gauss-Kronrod panels in double precision):
     1 - 1e-12], cut at the mean of pi plus -8, -4, -2, 0, 2, 4, 8 and 12 standard deviations
     (exact from the priors' moments), at 1/32, 1/8, 1/4 and 1/2 of the mean and of 1 - mean
     from either end, and where the number of pieces of the set changes (located by 24
-    bisection steps).
+    bisection steps), or where the winning window of C(pi) changes (an end window or an
+    inner one): L and C have kinks there.
   * WOC: Lagrange interpolation of L and m through each piece's nodes, the set {L <= l}
     located on 64 subintervals per piece and by bisection, its mass by Gauss-Legendre on
     the interpolant of m, and l by bisection.
@@ -44,6 +45,7 @@ finer values are written. Values have 17 significant digits. Four cases run in p
 about half an hour in all.
 
 Usage: tools/gen_large_n_limit_reference.py [data directory]
+       tools/gen_large_n_limit_reference.py --only CASE [data directory]   (one row again)
 """
 
 import datetime
@@ -449,7 +451,10 @@ def best_window(g, width):
         if d[i] > 0 and d[i + 1] < 0:
             f = lambda x: g.density_p(x + w) - g.density_p(x)
             cands.append(crossing(f, mpf(xs[i]), mpf(xs[i + 1])))
-    return max(g.content_p(x, x + w) for x in cands)
+    contents = [g.content_p(x, x + w) for x in cands]
+    best = max(range(len(cands)), key=lambda i: contents[i])
+    # Which window wins (an end window, or an inner one): where that changes, C(pi) has a kink.
+    return contents[best], min(best, 2)
 
 
 def moments(prev, se, sp):
@@ -469,7 +474,9 @@ def moments(prev, se, sp):
 def at_pi(model, pi, level, width):
     g = Conditioned(model, pi)
     length, pieces = hpd(g, level)
-    return {"m": mpmath.exp(g.log_m), "L": length, "C": best_window(g, width), "pieces": pieces}
+    content, window = best_window(g, width)
+    return {"m": mpmath.exp(g.log_m), "L": length, "C": content, "pieces": pieces,
+            "kind": (pieces, window)}
 
 
 def lagrange(xs, ys, x):
@@ -505,11 +512,11 @@ def limits(case, counts):
     k = 0
     while k + 1 < len(cuts):
         a, b = cuts[k], cuts[k + 1]
-        if value(a)["pieces"] != value(b)["pieces"]:
-            pa = value(a)["pieces"]
+        if value(a)["kind"] != value(b)["kind"]:
+            pa = value(a)["kind"]
             for _ in range(24):
                 mid = (a + b) / 2
-                if value(mid)["pieces"] == pa:
+                if value(mid)["kind"] == pa:
                     a = mid
                 else:
                     b = mid
@@ -572,8 +579,38 @@ def both_scales(case):
     return limits(case, COARSE), limits(case, FINE)
 
 
+def rerun_one(out_dir, name):
+    """--only NAME: recompute one case and replace its row, adding a provenance line."""
+    import multiprocessing
+    case = [c for c in CASES if c[0] == name][0]
+    started = time.time()
+    with multiprocessing.Pool(2) as pool:
+        coarse, fine = pool.starmap(limits, [(case, COARSE), (case, FINE)])
+    change = max(float(abs(fine[k] - coarse[k]) / fine[k]) for k in ("alc", "acc", "woc"))
+    path = os.path.join(out_dir, "large_n_limit.csv")
+    lines = open(path).read().splitlines()
+    _, prev, se, sp, level, width, worst = case
+    row = "%s,%r,%r,%r,%r,%r,%r,%r,%r,%r,%s,%s,%s,%s" % (
+        name, prev[0], prev[1], se[0], se[1], sp[0], sp[1], level, width, worst,
+        mpmath.nstr(fine["alc"], 17), mpmath.nstr(fine["acc"], 17),
+        mpmath.nstr(fine["woc"], 17), "-".join(str(p) for p in fine["pieces"]))
+    header = [l for l in lines if l.startswith("#")]
+    body = [l for l in lines if not l.startswith("#")]
+    body = [row if l.startswith(name + ",") else l for l in body]
+    header.append("# %s: regenerated %s with --only (cut also where the winning window of C(pi)"
+                  % (name, datetime.date.today().isoformat()))
+    header.append("#   changes), relative change against the coarser rules %.1e, %.0f s"
+                  % (change, time.time() - started))
+    open(path, "w").write("\n".join(header + body) + "\n")
+
+
 def main():
     mp.dps = DPS
+    if len(sys.argv) > 2 and sys.argv[1] == "--only":
+        out_dir = sys.argv[3] if len(sys.argv) > 3 else os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cpp", "data")
+        rerun_one(out_dir, sys.argv[2])
+        return
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cpp", "data")
     started = time.time()
