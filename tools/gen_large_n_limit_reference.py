@@ -596,7 +596,10 @@ def rerun_one(out_dir, name):
         mpmath.nstr(fine["woc"], 17), "-".join(str(p) for p in fine["pieces"]))
     header = [l for l in lines if l.startswith("#")]
     body = [l for l in lines if not l.startswith("#")]
-    body = [row if l.startswith(name + ",") else l for l in body]
+    if any(l.startswith(name + ",") for l in body):
+        body = [row if l.startswith(name + ",") else l for l in body]
+    else:
+        body.append(row)
     header.append("# %s: regenerated %s with --only (cut also where the winning window of C(pi)"
                   % (name, datetime.date.today().isoformat()))
     header.append("#   changes), relative change against the coarser rules %.1e, %.0f s"
