@@ -29,10 +29,12 @@ adaptively with Gauss-Kronrod panels in double precision):
     grid of 1500 points and refined by Illinois false position; any number of pieces.
   * C(pi): the roots of g(x + width) = g(x) from the same grid, refined the same way, and the
     two end windows; the best content.
-  * The integrals over pi: composite Gauss-Legendre (10 nodes per piece) over the mean of pi
-    from -8 to +12 standard deviations (exact from the priors' moments), cut at 0, 2, 4 and 8
-    of them either side and where the number of pieces of the set changes (located by 24
-    bisection steps).
+  * The integrals over pi: composite Gauss-Legendre (10 nodes per piece) over [1e-12,
+    1 - 1e-12], cut at the mean of pi plus -8, -4, -2, 0, 2, 4, 8 and 12 standard deviations
+    (exact from the priors' moments), at 1/32, 1/8, 1/4 and 1/2 of the mean and of 1 - mean
+    from either end, and where the number of pieces of the set changes (located by 24
+    bisection steps), or where the winning window of C(pi) changes (an end window or an
+    inner one): L and C have kinks there.
   * WOC: Lagrange interpolation of L and m through each piece's nodes, the set {L <= l}
     located on 64 subintervals per piece and by bisection, its mass by Gauss-Legendre on
     the interpolant of m, and l by bisection.
@@ -43,6 +45,7 @@ finer values are written. Values have 17 significant digits. Four cases run in p
 about half an hour in all.
 
 Usage: tools/gen_large_n_limit_reference.py [data directory]
+       tools/gen_large_n_limit_reference.py --only CASE [data directory]   (one row again)
 """
 
 import datetime
@@ -307,11 +310,11 @@ class Conditioned:
         return (self._cheb(self.anti, 2 * t - 1) - self.anti0) / self.total
 
     def density_t(self, t):
-        """g at p(t), normalised."""
+        """g at p(t), normalised; 0 where the interpolant dips below 0 in a far tail."""
         d = self.dpdt(t)
         if d == 0:
             return mpf("inf")
-        return self._cheb(self.coef, 2 * t - 1) / d / self.total
+        return max(mpf(0), self._cheb(self.coef, 2 * t - 1)) / d / self.total
 
     def density_t_float(self, t):
         x = 2 * t - 1
@@ -338,19 +341,18 @@ class Conditioned:
         return self.cdf_t(self.t_of(b)) - self.cdf_t(self.t_of(a))
 
 
-def crossing(f, lo, hi):
-    """The root of f in [lo, hi] (a sign change): Illinois false position until |f| or the
-    bracket is below 10^-(DPS - 2)."""
-    flo, fhi = f(lo), f(hi)
-    if not (mpmath.isfinite(flo) and mpmath.isfinite(fhi)):
-        return bisect(f, lo, hi, flo, mpf(10) ** (2 - DPS))
+def illinois(f, lo, hi, flo, fhi, done):
+    """Illinois false position for the sign change of f in [lo, hi] (f(lo) = flo, f(hi) =
+    fhi of opposite signs), until done(x, f(x), lo, hi); at most 200 steps."""
     side = 0
-    eps = mpf(10) ** (2 - DPS)
     x = (lo + hi) / 2
     for _ in range(200):
-        x = lo + (hi - lo) * flo / (flo - fhi)
+        gap = flo - fhi
+        x = lo + (hi - lo) * flo / gap if gap != 0 else (lo + hi) / 2
+        if not lo < x < hi:
+            x = (lo + hi) / 2
         fx = f(x)
-        if abs(fx) < eps or hi - lo < eps * max(abs(lo), abs(hi)):
+        if done(x, fx, lo, hi):
             return x
         if (fx > 0) == (flo > 0):
             lo, flo = x, fx
@@ -363,6 +365,17 @@ def crossing(f, lo, hi):
                 flo /= 2
             side = 1
     return x
+
+
+def crossing(f, lo, hi):
+    """The root of f in [lo, hi] (a sign change), until |f| or the bracket is below
+    10^-(DPS - 2)."""
+    flo, fhi = f(lo), f(hi)
+    eps = mpf(10) ** (2 - DPS)
+    if not (mpmath.isfinite(flo) and mpmath.isfinite(fhi)):
+        return bisect(f, lo, hi, flo, eps)
+    return illinois(f, lo, hi, flo, fhi,
+                    lambda x, fx, a, b: abs(fx) < eps or b - a < eps * max(abs(a), abs(b)))
 
 
 def bisect(f, lo, hi, flo, tol):
@@ -415,26 +428,15 @@ def hpd(g, level):
         lo_ -= 2 * (hi_ - lo_)
     vlo = level_set(lo_)[0] - level
     vhi = level_set(hi_)[0] - level
-    side = 0
-    result = None
-    for _ in range(200):
-        x = lo_ + (hi_ - lo_) * vlo / (vlo - vhi)
+    result = []
+
+    def excess(x):
         content, length, pieces = level_set(x)
-        v = content - level
-        result = (length, pieces)
-        if abs(v) < mpf(10) ** -20:
-            break
-        if v > 0:
-            lo_, vlo = x, v
-            if side == -1:
-                vhi /= 2
-            side = -1
-        else:
-            hi_, vhi = x, v
-            if side == 1:
-                vlo /= 2
-            side = 1
-    return result
+        result[:] = [length, pieces]
+        return content - level
+
+    illinois(excess, lo_, hi_, vlo, vhi, lambda x, v, a, b: abs(v) < mpf(10) ** -20)
+    return tuple(result)
 
 
 def best_window(g, width):
@@ -449,7 +451,10 @@ def best_window(g, width):
         if d[i] > 0 and d[i + 1] < 0:
             f = lambda x: g.density_p(x + w) - g.density_p(x)
             cands.append(crossing(f, mpf(xs[i]), mpf(xs[i + 1])))
-    return max(g.content_p(x, x + w) for x in cands)
+    contents = [g.content_p(x, x + w) for x in cands]
+    best = max(range(len(cands)), key=lambda i: contents[i])
+    # Which window wins (an end window, or an inner one): where that changes, C(pi) has a kink.
+    return contents[best], min(best, 2)
 
 
 def moments(prev, se, sp):
@@ -469,7 +474,9 @@ def moments(prev, se, sp):
 def at_pi(model, pi, level, width):
     g = Conditioned(model, pi)
     length, pieces = hpd(g, level)
-    return {"m": mpmath.exp(g.log_m), "L": length, "C": best_window(g, width), "pieces": pieces}
+    content, window = best_window(g, width)
+    return {"m": mpmath.exp(g.log_m), "L": length, "C": content, "pieces": pieces,
+            "kind": (pieces, window)}
 
 
 def lagrange(xs, ys, x):
@@ -488,8 +495,11 @@ def limits(case, counts):
     rules = Rules(*counts)
     model = Model(prev, se, sp, rules)
     mean, sd = moments(prev, se, sp)
-    cuts = sorted(set(min(mpf(1) - mpf(10) ** -12, max(mpf(10) ** -12, mean + k * sd))
-                      for k in (-8, -4, -2, 0, 2, 4, 8, 12)))
+    points = [mean + k * sd for k in (-8, -4, -2, 0, 2, 4, 8, 12)]
+    # pi is skewed when its mean is near an end: cuts also on a scale relative to the ends.
+    points += [mean * f for f in (mpf(1) / 32, mpf(1) / 8, mpf(1) / 4, mpf(1) / 2)]
+    points += [1 - (1 - mean) * f for f in (mpf(1) / 32, mpf(1) / 8, mpf(1) / 4, mpf(1) / 2)]
+    cuts = sorted(set(min(mpf(1) - mpf(10) ** -12, max(mpf(10) ** -12, x)) for x in points))
     cache = {}
 
     def value(pi):
@@ -502,11 +512,11 @@ def limits(case, counts):
     k = 0
     while k + 1 < len(cuts):
         a, b = cuts[k], cuts[k + 1]
-        if value(a)["pieces"] != value(b)["pieces"]:
-            pa = value(a)["pieces"]
+        if value(a)["kind"] != value(b)["kind"]:
+            pa = value(a)["kind"]
             for _ in range(24):
                 mid = (a + b) / 2
-                if value(mid)["pieces"] == pa:
+                if value(mid)["kind"] == pa:
                     a = mid
                 else:
                     b = mid
@@ -569,8 +579,41 @@ def both_scales(case):
     return limits(case, COARSE), limits(case, FINE)
 
 
+def rerun_one(out_dir, name):
+    """--only NAME: recompute one case and replace its row, adding a provenance line."""
+    import multiprocessing
+    case = [c for c in CASES if c[0] == name][0]
+    started = time.time()
+    with multiprocessing.Pool(2) as pool:
+        coarse, fine = pool.starmap(limits, [(case, COARSE), (case, FINE)])
+    change = max(float(abs(fine[k] - coarse[k]) / fine[k]) for k in ("alc", "acc", "woc"))
+    path = os.path.join(out_dir, "large_n_limit.csv")
+    lines = open(path).read().splitlines()
+    _, prev, se, sp, level, width, worst = case
+    row = "%s,%r,%r,%r,%r,%r,%r,%r,%r,%r,%s,%s,%s,%s" % (
+        name, prev[0], prev[1], se[0], se[1], sp[0], sp[1], level, width, worst,
+        mpmath.nstr(fine["alc"], 17), mpmath.nstr(fine["acc"], 17),
+        mpmath.nstr(fine["woc"], 17), "-".join(str(p) for p in fine["pieces"]))
+    header = [l for l in lines if l.startswith("#")]
+    body = [l for l in lines if not l.startswith("#")]
+    if any(l.startswith(name + ",") for l in body):
+        body = [row if l.startswith(name + ",") else l for l in body]
+    else:
+        body.append(row)
+    header.append("# %s: regenerated %s with --only (cut also where the winning window of C(pi)"
+                  % (name, datetime.date.today().isoformat()))
+    header.append("#   changes), relative change against the coarser rules %.1e, %.0f s"
+                  % (change, time.time() - started))
+    open(path, "w").write("\n".join(header + body) + "\n")
+
+
 def main():
     mp.dps = DPS
+    if len(sys.argv) > 2 and sys.argv[1] == "--only":
+        out_dir = sys.argv[3] if len(sys.argv) > 3 else os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cpp", "data")
+        rerun_one(out_dir, sys.argv[2])
+        return
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cpp", "data")
     started = time.time()

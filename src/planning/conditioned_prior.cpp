@@ -1,6 +1,7 @@
 #include "planning/conditioned_prior.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -106,12 +107,44 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   powers.low = std::min(0.0, (low == 0.0 ? fx.shape1() : fy.shape2()) - 1.0);
   powers.high = std::min(0.0, (high == 1.0 ? fx.shape2() : fy.shape1()) - 1.0);
   const auto integrand = [&](double x) { return std::exp(logIntegrand(x) - scale); };
-  const QuadratureResult r = integrateAdaptive(integrand, piecesOf(low, high, breaks, powers),
-                                               kLikelihoodTolerance, 0.0, kMaxLikelihoodPanels);
+  QuadratureResult r = integrateAdaptive(integrand, piecesOf(low, high, breaks, powers),
+                                         kLikelihoodTolerance, 0.0, kMaxLikelihoodPanels);
+  // A peak narrower than the points that set the scale (at an end of the range, where the
+  // normal approximation's centre is clamped) can overflow: the scale is raised until the
+  // integrand fits, which cannot underflow its peak.
+  for (int retry = 0; retry < kMaxScaleRetries && !std::isfinite(r.value); ++retry) {
+    scale += kScaleRetryStep;
+    r = integrateAdaptive(integrand, piecesOf(low, high, breaks, powers), kLikelihoodTolerance, 0.0,
+                          kMaxLikelihoodPanels);
+  }
   if (!r.converged || !(r.value > 0.0)) {
-    return r.value == 0.0 ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
+    if (r.value == 0.0) {
+      return -kInfinity;
+    }
+    // A peak too narrow for the panel cap. Where the integrand is below e^kNegligibleLog
+    // everywhere (an upper bound from the two densities' largest values over the range), no
+    // caller can see it: a joint density that small is 0 in a double next to the e^-745 that
+    // m(pi) would need, whatever the scale it is taken against within e^(-kNegligibleLog / 2).
+    const double bound = largestLogIntegrand(fx, fy, wx, wy, low, high) + std::log(high - low);
+    return bound < kNegligibleLog ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
   }
   return scale + std::log(r.value);
+}
+
+double ConditionedPrior::largestLogIntegrand(const LogBetaDensity& fx, const LogBetaDensity& fy,
+                                             double wx, double wy, double low, double high) const {
+  // Each density is unimodal for shapes above 1: its largest value over a range is at its
+  // mode clamped into the range. Otherwise it may be infinite at an end: no bound.
+  const auto largest = [](const LogBetaDensity& f, double from, double to) {
+    if (!(f.shape1() > 1.0 && f.shape2() > 1.0)) {
+      return kInfinity;
+    }
+    const double mode = (f.shape1() - 1.0) / (f.shape1() + f.shape2() - 2.0);
+    return f(std::clamp(mode, from, to));
+  };
+  const double yLow = std::clamp((pi_ - wx * high) / wy, 0.0, 1.0);
+  const double yHigh = std::clamp((pi_ - wx * low) / wy, 0.0, 1.0);
+  return largest(fx, low, high) + largest(fy, yLow, yHigh) - std::log(wy);
 }
 
 double ConditionedPrior::logJoint(double p) const {
@@ -188,17 +221,40 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   EndPowers powers;
   powers.low = std::min(prevalence_.shape1() - 1.0, 0.0);
   powers.high = std::min(prevalence_.shape2() - 1.0, 0.0);
-  const auto integrand = [&](double p) { return scaledJoint(p); };
-  QuadratureResult r = integrateAdaptive(integrand, piecesOf(0.0, 1.0, breaks, powers),
-                                         kMassTolerance, 0.0, kMaxMassPanels);
-  if (!r.converged || !(r.value > 0.0) || !std::isfinite(r.value)) {
+  // The mass and the first two moments in one quadrature.
+  const auto integrand = [&](double p) {
+    const double y = scaledJoint(p);
+    return std::array<double, 3>{y, p * y, p * p * y};
+  };
+  QuadratureResultOf<3> r = integrateAdaptiveOf<3>(integrand, piecesOf(0.0, 1.0, breaks, powers),
+                                                   kMassTolerance, 0.0, kMaxMassPanels);
+  for (int retry = 0; retry < kMaxScaleRetries && !std::isfinite(r.value[0]); ++retry) {
+    shift_ += kScaleRetryStep;  // a peak between the scan points, far above them
+    r = integrateAdaptiveOf<3>(integrand, piecesOf(0.0, 1.0, breaks, powers), kMassTolerance, 0.0,
+                               kMaxMassPanels);
+  }
+  if (!r.converged || !(r.value[0] > 0.0) || !std::isfinite(r.value[0])) {
     logMarginal_ = std::numeric_limits<double>::quiet_NaN();
     return;
   }
-  total_ = r.value;
+  total_ = r.value[0];
+  mean_ = r.value[1] / total_;
+  sd_ = std::sqrt(std::max(0.0, r.value[2] / total_ - mean_ * mean_));
   logMarginal_ = shift_ + std::log(total_);
   pieces_ = std::move(r.pieces);
-  panels_ = std::move(r.panels);
+  for (const QuadraturePanelOf<3>& q : r.panels) {
+    QuadraturePanel one;
+    one.piece = q.piece;
+    one.t0 = q.t0;
+    one.t1 = q.t1;
+    one.value[0] = q.value[0];
+    one.error[0] = q.error[0];
+    one.x = q.x;
+    for (int i = 0; i < 15; ++i) {
+      one.y[i][0] = q.y[i][0];
+    }
+    panels_.push_back(one);
+  }
   const auto lowOf = [&](const QuadraturePanel& q) {
     const PieceMap& m = pieces_[static_cast<std::size_t>(q.piece)];
     return std::min(m.x(q.t0), m.x(q.t1));
@@ -234,6 +290,19 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
 
 double ConditionedPrior::density(double p) const {
   return scaledJoint(p) / total_;
+}
+
+double ConditionedPrior::logDensity(double p) const {
+  return logJoint(p) - shift_ - std::log(total_);
+}
+
+double ConditionedPrior::logSlope(double p) const {
+  const double a = prevalence_.shape1() - 1.0;
+  const double b = prevalence_.shape2() - 1.0;
+  const double prior = (a == 0.0 ? 0.0 : a / p) - (b == 0.0 ? 0.0 : b / (1.0 - p));
+  const double step = std::min({kSlopeStep * sd_, 0.5 * p, 0.5 * (1.0 - p)});
+  const double likelihood = (logLikelihood(p + step) - logLikelihood(p - step)) / (2.0 * step);
+  return prior + likelihood;
 }
 
 double ConditionedPrior::partialContent(std::size_t panel, double lo, double hi) const {

@@ -21,6 +21,7 @@
 #ifndef BETAPLAN_PLANNING_CONDITIONED_PRIOR_H
 #define BETAPLAN_PLANNING_CONDITIONED_PRIOR_H
 
+#include <cmath>
 #include <vector>
 
 #include "planning/gauss_kronrod.h"
@@ -58,8 +59,16 @@ class ConditionedPrior {
   bool valid() const { return valid_; }
   double positiveProbability() const { return pi_; }
   double logMarginal() const { return logMarginal_; }  // log m(pi)
-  // g(p | pi), p in [0, 1].
+  // The largest log f_prev h found by the scan for the mass (-inf before it ran).
+  double scanTop() const { return shift_; }
+  // g(p | pi), p in [0, 1], and its logarithm.
   double density(double p) const;
+  double logDensity(double p) const;
+  // d log g / dp at p in (0, 1): the prior's part exactly, log h(pi | p) by a central
+  // difference over kSlopeStep of the spread of g (h varies on at least that scale).
+  double logSlope(double p) const;
+  double mean() const { return mean_; }
+  double sd() const { return sd_; }
   // int_lo^hi g(p | pi) dp, 0 <= lo <= hi <= 1.
   double content(double lo, double hi) const;
   // The points where the density was evaluated while m(pi) was integrated (increasing) and
@@ -75,6 +84,10 @@ class ConditionedPrior {
  private:
   double logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
                               double wy) const;
+  // An upper bound of log f_x(x) f_y(y(x)) / wy over [low, high]; +inf when a shape is at
+  // most 1.
+  double largestLogIntegrand(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
+                             double wy, double low, double high) const;
   double logJoint(double p) const;  // log f_prev(p) + log h(pi | p)
   double scaledJoint(double p) const;
   double partialContent(std::size_t panel, double lo, double hi) const;
@@ -82,9 +95,11 @@ class ConditionedPrior {
   LogBetaDensity prevalence_, sensitivity_, falsePositive_;
   double pi_;
   bool valid_ = false;
-  double shift_ = 0.0;  // the largest log f_prev h seen on the scan
-  double total_ = 0.0;  // int exp(log f_prev h - shift)
+  double shift_ = -HUGE_VAL;  // the largest log f_prev h seen on the scan
+  double total_ = 0.0;        // int exp(log f_prev h - shift)
   double logMarginal_ = 0.0;
+  double mean_ = 0.0;
+  double sd_ = 0.0;
   std::vector<PieceMap> pieces_;
   std::vector<QuadraturePanel> panels_;  // sorted by position
   std::vector<double> panelLow_, panelHigh_;

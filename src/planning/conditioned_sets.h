@@ -1,25 +1,41 @@
 // The highest-density set of a conditioned prior g(. | pi) and its best window of a given
 // length: L(pi) and C(pi) of the large-n limit.
 //
-// Method. The density's turning points are found among the nodes where its mass was
-// integrated (dense wherever the density changes) and refined by golden-section search; they
-// cut [0, 1] into monotone segments. For a density level h each segment holds at most one
-// end of {g >= h}, found by the Illinois variant of regula falsi on log g - log h within its
-// bracket; the level is found the same way on the content of the set, a decreasing function
-// of log h, to kSetContentTolerance. The set is then checked: the density at each inner end
-// must equal h to kSetEndTolerance (relative), or the answer is NaN.
+// Both sets come from the posterior core's checked set search (posterior/density_set.h), which
+// sees g(. | pi) through ConditionedSetDensity: its log density, the slope of that, the
+// content of an interval by quadrature, its mean and sd, and as extra scan points the ends of
+// the panels of its mass quadrature (dense wherever the density changes).
 //
-// The best window [x, x + width] maximises W(x) = G(x + width) - G(x), whose slope is
-// g(x + width) - g(x): its sign is read at the panel ends (and the panel ends shifted by
-// -width), each change from + to - refined by the Illinois method, and the best of those
-// windows and the two end windows is taken.
+// C(pi) is what one interval can hold: the content of the best set of length `width` when
+// that set is one interval; when it has more pieces (the spike prior's [0, e] and the peak),
+// the best single window [x, x + width], from the sign changes of g(x + width) - g(x) read at
+// the panel ends (and the panel ends shifted by -width), refined by the Illinois method, and
+// the two end windows.
 #ifndef BETAPLAN_PLANNING_CONDITIONED_SETS_H
 #define BETAPLAN_PLANNING_CONDITIONED_SETS_H
 
+#include <vector>
+
 #include "common/ends.h"
 #include "planning/conditioned_prior.h"
+#include "posterior/density_set.h"
 
 namespace betaplan::planning {
+
+// g(. | pi) as the set search sees it.
+class ConditionedSetDensity : public posterior::SetDensity {
+ public:
+  explicit ConditionedSetDensity(const ConditionedPrior& g) : g_(g) {}
+  double logDensity(double x) const override;
+  posterior::LogDensityValue logDensityWithSlope(double x) const override;
+  double content(double lower, double upper) const override;
+  double mean() const override { return g_.mean(); }
+  double sd() const override { return g_.sd(); }
+  void addScanPoints(std::vector<double>& points) const override;
+
+ private:
+  const ConditionedPrior& g_;
+};
 
 struct ConditionedSet {
   double length;  // total length; NaN when the search or its check failed

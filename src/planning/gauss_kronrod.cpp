@@ -41,14 +41,23 @@ double kronrodError(double difference, double spread, double absolute) {
 }
 
 double PieceMap::x(double t) const {
+  double value = t;
   switch (kind) {
     case fromLow:
-      return end + (other - end) * std::pow(t, power);
+      value = end + (other - end) * std::pow(t, power);
+      break;
     case fromHigh:
-      return end - (end - other) * std::pow(t, power);
+      value = end - (end - other) * std::pow(t, power);
+      break;
     default:
       return t;
   }
+  // Next to an end other than 0 the doubles cannot show points closer than an ulp: such a
+  // point is taken one ulp inside, where the integrand is finite. The part of the integral
+  // within an ulp of the end is then lost: for (x - end)^gamma about ulp^(gamma + 1) /
+  // (gamma + 1) of it (2e-8 for gamma = -1/2 at 1), which is why callers keep the stronger
+  // singularity at 0.
+  return value == end && t > 0.0 ? std::nextafter(end, other) : value;
 }
 
 double PieceMap::dxdt(double t) const {

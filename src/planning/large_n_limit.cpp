@@ -25,6 +25,12 @@ constexpr int kMaxCrossingSteps = 60;
 // values at such pi, in [0, 1], can move the integrals by at most this much (the range of
 // pi has length 1). Met far in the tails, e.g. pi = 0.99 under a good test, m ~ 4e-16.
 constexpr double kNegligibleWeight = 1e-12;
+// Panels with a node where L is unknown (m(pi) negligible or 0 there) are left out of WOC and
+// their mass counted once as longest and once as shortest: the two quantiles must agree to
+// this, relative (a tenth of the stated accuracy), or WOC is NaN; the upper one is given. The
+// spike prior Beta(0.5, 4) with a good test leaves 3.6e-8 of mass unknown and the two apart
+// by 1.2e-8.
+constexpr double kUnknownWocAgreement = 1e-7;
 
 struct Moments {
   double first, second;
@@ -137,9 +143,50 @@ PositiveMoments positiveProbabilityMoments(const TestPriors& priors) {
   return {mean, std::sqrt(std::max(0.0, second - mean * mean))};
 }
 
+bool limitComputable(const TestPriors& priors) {
+  const posterior::BetaShapes& p = priors.prevalence;
+  // The prevalence prior's weaker singularity ends up at 1 (limitPoint mirrors); a test
+  // prior's singular ends can fall on either end of the inner integral.
+  const double atOne = std::min(p.shape1, p.shape2) < 1.0 ? std::max(p.shape1, p.shape2) : 1.0;
+  return atOne >= kSmallestShape &&
+         std::min({priors.sensitivity.shape1, priors.sensitivity.shape2, priors.specificity.shape1,
+                   priors.specificity.shape2}) >= kSmallestShape;
+}
+
+LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest& request) {
+  const posterior::BetaShapes& p = priors.prevalence;
+  const bool mirror = p.shape2 < 1.0 && p.shape2 < p.shape1;
+  const TestPriors mirrored{{p.shape2, p.shape1}, priors.specificity, priors.sensitivity};
+  const ConditionedPrior g(mirror ? mirrored : priors, mirror ? 1.0 - pi : pi);
+  LimitPoint point{std::exp(g.logMarginal()), kNaN, kNaN, false};
+  if (!g.valid()) {
+    // A quadrature of g(. | pi) that failed where the scan found f_prev h below
+    // e^kNegligibleLog everywhere: m(pi) is 0 in a double (its scan top is within e^60 of
+    // the true one).
+    point.failed = std::isnan(g.logMarginal()) && !(g.scanTop() < kNegligibleLog);
+    if (!point.failed) {
+      point.mass = 0.0;
+    }
+    return point;
+  }
+  if (!(point.mass > 0.0)) {
+    return point;
+  }
+  if (request.wantLength) {
+    point.length = conditionedHighestDensitySet(g, request.level).length;
+  }
+  if (request.wantCoverage) {
+    point.coverage = conditionedBestWindow(g, request.width);
+  }
+  return point;
+}
+
 LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
                              const std::function<bool()>& keepGoing) {
   LimitValues out{kNaN, kNaN, kNaN, kNaN, 0, false, false};
+  if (!limitComputable(priors)) {
+    return out;
+  }
   std::unordered_map<double, PointValues> seen;
   bool stopped = false;
   const auto integrand = [&](double pi) -> std::array<double, 3> {
@@ -147,29 +194,23 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
       stopped = true;
       return {kNaN, kNaN, kNaN};
     }
-    const ConditionedPrior g(priors, pi);
-    if (!g.valid()) {
-      // m(pi) below the doubles: no weight. A failed quadrature: NaN throughout.
-      const double m = std::exp(g.logMarginal());
-      return {m, m, m};
+    const LimitPoint point = limitPoint(priors, pi, request);
+    if (point.failed) {
+      return {kNaN, kNaN, kNaN};
     }
-    const double m = std::exp(g.logMarginal());
-    PointValues v;
-    if (request.wantLength) {
-      v.length = conditionedHighestDensitySet(g, request.level).length;
-    }
-    if (request.wantCoverage) {
-      v.coverage = conditionedBestWindow(g, request.width);
+    const double m = point.mass;
+    if (!(m > 0.0)) {
+      return {m, m, m};  // m(pi) below the doubles: no weight
     }
     ++out.positiveNodes;
-    seen[pi] = v;
+    seen[pi] = {point.length, point.coverage};
     // Where a search fails at a pi of negligible weight, its value (in [0, 1]) moves the
     // integral by less than that weight: it is counted as 0, and as unknown for WOC.
     const auto weighted = [&](double value) {
       return std::isnan(value) && m < kNegligibleWeight ? 0.0 : m * value;
     };
-    return {m, request.wantLength ? weighted(v.length) : 0.0,
-            request.wantCoverage ? weighted(v.coverage) : 0.0};
+    return {m, request.wantLength ? weighted(point.length) : 0.0,
+            request.wantCoverage ? weighted(point.coverage) : 0.0};
   };
   const PositiveMoments moments = positiveProbabilityMoments(priors);
   std::vector<double> breaks;
@@ -235,7 +276,7 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
     }
     panels.push_back(p);
   }
-  if (panels.empty() || unknownMass > kLimitTolerance * mass) {
+  if (panels.empty() || unknownMass > 0.5 * (1.0 - request.worst) * mass) {
     return out;
   }
   if (!(request.worst < 1.0)) {
@@ -250,16 +291,27 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
       hi = std::max(hi, l);
     }
   }
-  const double target = request.worst * mass;
-  for (int step = 0; step < kMaxQuantileSteps && hi - lo > 1e-13 * hi; ++step) {
-    const double mid = 0.5 * (lo + hi);
-    if (massAtMost(weight, panels, mid) >= target) {
-      hi = mid;
-    } else {
-      lo = mid;
+  // The mass of the panels where L is unknown is counted once as longest (the upper answer)
+  // and once as shortest (the lower); the two must agree to kUnknownWocAgreement.
+  const auto quantile = [&](double start) {
+    double a = lo;
+    double b = hi;
+    for (int step = 0; step < kMaxQuantileSteps && b - a > 1e-13 * b; ++step) {
+      const double mid = 0.5 * (a + b);
+      if (start + massAtMost(weight, panels, mid) >= request.worst * mass) {
+        b = mid;
+      } else {
+        a = mid;
+      }
     }
+    return b;
+  };
+  const double upper = quantile(0.0);
+  const double lower = unknownMass > 0.0 ? quantile(unknownMass) : upper;
+  if (!(upper - lower <= kUnknownWocAgreement * upper)) {
+    return out;
   }
-  out.woc = hi;
+  out.woc = upper;
   return out;
 }
 

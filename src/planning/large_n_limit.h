@@ -41,6 +41,20 @@ struct LimitValues {
 LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
                              const std::function<bool()>& keepGoing = nullptr);
 
+// At one pi: m(pi), L(pi) and C(pi) (NaN where not asked for; L and C also NaN where m(pi)
+// is 0). A prevalence prior whose second shape is below 1 and below its first is searched in
+// the mirrored model (p -> 1 - p, Se <-> Sp, pi -> 1 - pi), which has the same m, L and C and
+// keeps the stronger singularity at p = 0, where the doubles resolve it.
+struct LimitPoint {
+  double mass, length, coverage;
+  bool failed;  // a quadrature of g(. | pi) did not converge
+};
+LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest& request);
+
+// Priors whose limit the quadrature cannot vouch for: a shape below kSmallestShape at an end
+// that the doubles cannot approach (see PieceMap::x). The limits are then NaN.
+bool limitComputable(const TestPriors& priors);
+
 // Mean and standard deviation of pi under the three priors.
 struct PositiveMoments {
   double mean, sd;

@@ -41,7 +41,25 @@ constexpr int kMaxMassPanels = 400;
 // panels span the scan points within kMassRange (in log units, e^-60 ~ 1e-26 of the top) of
 // the largest value.
 constexpr int kScanLogitRange = 24;
+// The step of the central difference of log h(pi | p), as a fraction of the sd of g(. | pi):
+// its truncation error is of order step^2 and its rounding error of order 1e-10 / step, so
+// the slope is right to about 1e-6 relative, enough for the set search, which uses it for
+// Newton steps and turning points and checks every set on log densities alone.
+constexpr double kSlopeStep = 1e-4;
 constexpr double kMassRange = 60.0;
+// An integrand that overflows its scale (a peak the scale's points missed) is integrated
+// again with the scale raised by kScaleRetryStep (e^600 of the e^709 a double holds), at most
+// kMaxScaleRetries times.
+constexpr double kScaleRetryStep = 600.0;
+// An inner integral that cannot be resolved within its cap but is bounded by e^kNegligibleLog
+// counts as 0 (met for a test prior like Beta(98000, 2000) at s of 0.01, some 470000 nats
+// below its peak).
+constexpr double kNegligibleLog = -1e4;
+constexpr int kMaxScaleRetries = 8;
+// The smallest Beta shape at an end the doubles cannot approach closer than an ulp (1 for the
+// prevalence after mirroring, either end of a test prior): the mass lost within that ulp is
+// about ulp^shape / shape, 2^(-53 * 0.45) / 0.45 ~ 1.5e-7 here, within the stated 1e-6.
+constexpr double kSmallestShape = 0.45;
 // The integrals over pi of m, m L and m C: relative tolerance and panel cap. At the cap the
 // limit is NaN.
 constexpr double kLimitTolerance = 1e-9;
