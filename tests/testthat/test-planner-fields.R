@@ -135,14 +135,14 @@ test_that("the sentence reads the sample size, the width and the level", {
   acc_plateau <- ns$planner_sentence(modifyList(plateau, list(value = 0.91)),
                                      modifyList(target, list(criterion = "acc")))
   expect_match(acc_plateau, "is at best 0.91, short of 0.95.", fixed = TRUE)
-  expect_match(text, "levels off near 0.131", fixed = TRUE)
+  expect_match(text, "levels off at 0.131, its exact limit", fixed = TRUE)
   expect_match(text, "better-known test", fixed = TRUE)
   expect_no_match(ns$planner_sentence(modifyList(plateau, list(limit = NA_real_)), target),
                   "levels off")
   # A limit that meets the target: more subjects reach it, and the sentence says so.
   reachable <- ns$planner_sentence(modifyList(plateau, list(limit = 0.0186)), target)
   expect_no_match(reachable, "better-known test")
-  expect_match(reachable, "limit as more people are tested is 0.0186, so a larger maximum",
+  expect_match(reachable, "exact limit as more people are tested is 0.0186, which meets the target",
                fixed = TRUE)
 })
 
