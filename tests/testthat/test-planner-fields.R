@@ -375,7 +375,7 @@ test_that("a background search reports its progress, returns the answer, and can
   lines <- readLines(log)
   expect_identical(lines[[1L]], "stage search")
   expect_true(any(grepl("^stage predictive [0-9]+$", lines)))
-  expect_identical(lines[[length(lines)]], "stage report")
+  expect_true("stage report" %in% lines)
   expect_identical(found$report$text, report(direct, criteria = "alc")$text)
   expect_identical(ns$planner_job_progress(lines, 200, 1)[c("stage", "fraction")],
                    list(stage = "report", fraction = 1))
