@@ -234,7 +234,8 @@ planner_design_code <- function(design) {
 
 # What the design makes of the sample size found, in words: "" for a simple random sample.
 planner_design_words <- function(answer) {
-  if (!isTRUE(answer$met) || is.null(answer$effective_n) || isTRUE(answer$deff == 1)) {
+  if (!isTRUE(answer$met) || is.null(answer$effective_n) || isTRUE(answer$deff == 1) ||
+      answer$n == 0L) {
     return("")
   }
   clusters <- if (is.null(answer$clusters)) "" else

@@ -441,6 +441,9 @@ test_that("the survey design is checked, passed on, written into the code and pu
   expect_identical(doubled$effective_n, as.integer(direct$effective_n))
   expect_lte(abs(doubled$n - 2 * simple$n), 2)
   expect_identical(ns$planner_design_words(simple), "")
+  # The totals evaluated under a design are not whole numbers; the curve's text still reads.
+  expect_match(ns$planner_alt_curve(doubled, target),
+               sprintf("from n = 0 to %s,", format(round(max(doubled$curve$n)))), fixed = TRUE)
   expect_match(ns$planner_sentence(doubled, target),
                sprintf("With the design effect 2 this total of %d people carries the information of a simple random sample of %d",
                        doubled$n, doubled$effective_n), fixed = TRUE)
