@@ -505,13 +505,17 @@ planner_job_start <- function(prior, sensitivity, specificity, target, log) {
   supervise = TRUE, package = FALSE)
 }
 
-# The methods paragraph and table of a sample size, as text and as markdown: list(text,
-# markdown), or NULL when it cannot be written. Only the page's criterion is reported: the
+# The methods paragraph and table of a sample size, as text (the paragraph unwrapped) and as
+# markdown: list(text, markdown), or NULL when it cannot be written. Only the page's criterion is reported: the
 # others would each be a search of their own.
 planner_report <- function(plan) {
   r <- tryCatch(report(plan, criteria = plan$criterion), error = function(e) NULL)
   if (is.null(r)) return(NULL)
-  list(text = r$text, markdown = paste0(r$paragraph, "\n\n", markdown_table(r$table), "\n"))
+  # The paragraph stays one line, for the text box to wrap and a word processor to take;
+  # the table keeps the text form's columns.
+  table <- sub("^.*?\n\n", "", r$text, perl = TRUE)
+  list(text = paste0(r$paragraph, "\n\n", table),
+       markdown = paste0(r$paragraph, "\n\n", markdown_table(r$table), "\n"))
 }
 
 # The validation plan in a background process, as the search: `settings` as planner_code()

@@ -248,7 +248,7 @@ test_that("a cluster design, the methods paragraph and a validation plan reach t
   }, args = list(file))
   expect_identical(as.integer(c(run$n, run$clusters, run$effective)),
                    c(n, clusters, effective))
-  expect_identical(run$report, paragraph)
+  expect_identical(gsub("\\s+", " ", run$report), gsub("\\s+", " ", paragraph))
   expect_match(planner_text(app, "#validation_text"),
                sprintf("on %s diseased and %s healthy subjects and then tests %d people",
                        run$cheapest$diseased, run$cheapest$healthy,

@@ -376,7 +376,8 @@ test_that("a background search reports its progress, returns the answer, and can
   expect_identical(lines[[1L]], "stage search")
   expect_true(any(grepl("^stage predictive [0-9]+$", lines)))
   expect_true("stage report" %in% lines)
-  expect_identical(found$report$text, report(direct, criteria = "alc")$text)
+  expect_identical(found$report$markdown,
+                   as.character(report(direct, "markdown", criteria = "alc")))
   expect_identical(ns$planner_job_progress(lines, 200, 1)[c("stage", "fraction")],
                    list(stage = "report", fraction = 1))
   expect_match(ns$planner_progress_text(ns$planner_job_progress(lines, 200, 1), 200),
@@ -461,7 +462,9 @@ test_that("the methods paragraph is the package's report, and markdown goes into
   found <- ns$planner_search(c(2, 8), NULL, NULL, target)
   r <- ns$planner_report(found$plan)
   direct <- report(found$plan, criteria = "alc")
-  expect_identical(r$text, direct$text)
+  expect_identical(r$text, paste0(direct$paragraph, "\n\n",
+                                  sub("^.*?\n\n", "", direct$text, perl = TRUE)))
+  expect_match(r$text, "\n\n criterion +target +n", perl = TRUE)
   expect_identical(r$markdown, as.character(report(found$plan, "markdown", criteria = "alc")))
   state <- planner_state(sensitivity = NULL, specificity = NULL, target = target,
                          report = r$markdown)
