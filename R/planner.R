@@ -513,7 +513,7 @@ planner_report <- function(plan) {
   if (is.null(r)) return(NULL)
   # The paragraph stays one line, for the text box to wrap and a word processor to take;
   # the table keeps the text form's columns.
-  table <- sub("^.*?\n\n", "", r$text, perl = TRUE)
+  table <- sub("(?s)^.*?\n\n", "", r$text, perl = TRUE)
   list(text = paste0(r$paragraph, "\n\n", table),
        markdown = paste0(r$paragraph, "\n\n", markdown_table(r$table), "\n"))
 }

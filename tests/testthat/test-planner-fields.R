@@ -462,9 +462,10 @@ test_that("the methods paragraph is the package's report, and markdown goes into
   found <- ns$planner_search(c(2, 8), NULL, NULL, target)
   r <- ns$planner_report(found$plan)
   direct <- report(found$plan, criteria = "alc")
-  expect_identical(r$text, paste0(direct$paragraph, "\n\n",
-                                  sub("^.*?\n\n", "", direct$text, perl = TRUE)))
-  expect_match(r$text, "\n\n criterion +target +n", perl = TRUE)
+  # The paragraph once, on one line, then the table as report() prints it.
+  expect_identical(strsplit(r$text, "\n")[[1L]],
+                   c(direct$paragraph, "", utils::capture.output(print(direct$table,
+                                                                       row.names = FALSE))))
   expect_identical(r$markdown, as.character(report(found$plan, "markdown", criteria = "alc")))
   state <- planner_state(sensitivity = NULL, specificity = NULL, target = target,
                          report = r$markdown)
