@@ -536,3 +536,40 @@ test_that("the downloaded code, run in a fresh R process, gives the page's numbe
   expect_identical(run$report, state$report)
   expect_identical(run$validation, as.data.frame(validation))
 })
+
+test_that("the validation plan says why it does not run: bad fields, a perfect test, WOC", {
+  for (p in c("shiny", "shinyvalidate")) skip_if_not_installed(p)
+  env <- new.env()
+  for (f in c("fields.R", "step_validation.R")) {
+    sys.source(system.file("planner", "R", f, package = "betaplan"), envir = env)
+  }
+  fit <- ns$planner_fit_prior(list(how = "shapes", shape1 = 2, shape2 = 8))
+  se <- ns$planner_fit_prior(list(how = "study", x = 45, n = 50))
+  sp <- ns$planner_fit_prior(list(how = "study", x = 95, n = 100))
+  goal <- shiny::reactiveVal(list(criterion = "woc", width = 0.3, level = 0.9, worst = 0.95,
+                                  max_n = 60L, design = NULL))
+  perfect <- shiny::reactiveVal(FALSE)
+  test <- list(state = shiny::reactive(if (perfect()) list(perfect = TRUE) else
+                 list(perfect = FALSE, se = se, sp = sp, se_given = list(), sp_given = list())),
+               ready = shiny::reactive(TRUE))
+  prior <- list(fit = shiny::reactive(fit), state = shiny::reactive(list(given = list())))
+  shiny::testServer(env$validation_step_server, args = list(
+    prior = prior, test = test, target = goal), {
+    fields <- list(diseased_from = 0, diseased_to = 10, healthy_from = 0, healthy_to = 10,
+                   steps = 2, cost_subject = 1, cost_diseased = 5, cost_healthy = 2)
+    do.call(session$setInputs, fields)
+    cases <- list(
+      list(set = list(compute = 1), why = "average length or the average coverage"),
+      list(set = list(healthy_from = 20, compute = 2), why = "marked fields of the validation plan"),
+      list(set = list(healthy_from = 0, cost_healthy = -1, compute = 3),
+           why = "marked fields of the validation plan"))
+    for (case in cases) {
+      do.call(session$setInputs, case$set)
+      expect_match(output$sentence$html, case$why, fixed = TRUE)
+    }
+    session$setInputs(cost_healthy = 2)
+    perfect(TRUE)
+    session$setInputs(compute = 4)
+    expect_match(output$sentence$html, "Mend the prior and the test first", fixed = TRUE)
+  })
+})
