@@ -573,3 +573,26 @@ test_that("the validation plan says why it does not run: bad fields, a perfect t
     expect_match(output$sentence$html, "Mend the prior and the test first", fixed = TRUE)
   })
 })
+
+test_that("a background validation plan returns the package's plan and can be ended", {
+  skip_on_cran()  # starts R processes
+  skip_if_not_installed("callr")
+  se <- beta_from_counts(9, 10)
+  sp <- beta_from_counts(18, 20)
+  settings <- planner_validation_settings(diseased = c(0, 10), healthy = c(0, 10), width = 0.35,
+                                          max_n = 100)
+  job <- ns$planner_validation_start(c(2, 8), se, sp, settings, tempfile())
+  job$wait(120000)
+  expect_identical(as.data.frame(ns$planner_job_result(job)$found),
+                   as.data.frame(ns$planner_validation(c(2, 8), se, sp, settings)))
+  slow <- ns$planner_validation_start(c(2, 8), beta_from_counts(45, 50),
+                                      beta_from_counts(95, 100),
+                                      planner_validation_settings(diseased = c(0, 100, 200),
+                                                                  healthy = c(0, 200, 400),
+                                                                  width = 0.1, max_n = 2000),
+                                      tempfile())
+  Sys.sleep(1)
+  expect_true(slow$is_alive())
+  slow$kill()
+  expect_false(slow$is_alive())
+})
