@@ -109,7 +109,7 @@ planner_fit_prior <- function(given) {
       list(object = object, x = given$x, p = given$p)
     },
     shapes = list(object = c(given$shape1, given$shape2), x = numeric(), p = numeric()),
-    study = list(object = c(given$x + 1, given$n - given$x + 1), x = numeric(), p = numeric()),
+    study = list(object = beta_from_counts(given$x, given$n), x = numeric(), p = numeric()),
     stop("unknown way of giving a prior", call. = FALSE)
   )
   shapes <- planner_shapes(fit$object)
@@ -180,14 +180,69 @@ planner_mode_fit <- function(mode, x, p) {
 # `limit` the criterion's exact limit as n grows (NA when the target is met), and
 # `plan` the package's result, whose plot the page shows.
 planner_search <- function(prior, sensitivity, specificity, target) {
+  design <- planner_design_args(target$design)
   plan <- sample_size(prior, sensitivity = sensitivity, specificity = specificity,
                       criterion = target$criterion, level = target$level,
-                      width = target$width, worst = target$worst, max_n = target$max_n)
+                      width = target$width, worst = target$worst, max_n = target$max_n,
+                      deff = design$deff, cluster_size = design$cluster_size,
+                      icc = design$icc)
   met <- isTRUE(plan$met)
   curve <- plan$curve[order(plan$curve$n), , drop = FALSE]
   list(n = if (met) as.integer(plan$n) else NA_integer_, met = met,
        value = as.double(plan$value), curve = data.frame(n = curve$n, value = curve$value),
-       limit = as.double(plan$limit), plan = plan)
+       limit = as.double(plan$limit),
+       effective_n = if (met && !is.null(plan$effective_n)) as.integer(plan$effective_n),
+       clusters = if (met && !is.null(plan$clusters)) as.integer(plan$clusters),
+       deff = if (is.null(plan$design)) 1 else plan$design$deff, plan = plan)
+}
+
+# ---- The survey design -------------------------------------------------------------------
+# The Target step's design: list(kind, deff, cluster_size, icc), kind being "none" (a simple
+# random sample), "deff" (a design effect given) or "cluster" (clusters of cluster_size
+# subjects with intra-cluster correlation icc). NULL is a simple random sample.
+
+planner_designs <- c("none", "deff", "cluster")
+
+planner_rule_deff <- function(value) {
+  v <- planner_number(value)
+  if (is.na(v) || v < 1 || v > 100) "Enter a design effect from 1 to 100." else NULL
+}
+
+planner_rule_icc <- function(value) {
+  v <- planner_number(value)
+  if (is.na(v) || v < 0 || v > 1) "Enter a correlation from 0 to 1." else NULL
+}
+
+# The arguments of the sample-size functions for a design: list(deff, cluster_size, icc),
+# the unused ones NULL.
+planner_design_args <- function(design) {
+  kind <- if (is.null(design)) "none" else planner_choice(design$kind, planner_designs)
+  switch(kind,
+    none = list(),
+    deff = list(deff = design$deff),
+    cluster = list(cluster_size = design$cluster_size, icc = design$icc),
+    stop("unknown survey design", call. = FALSE))
+}
+
+# The design's arguments as they are written into R code ("" for a simple random sample).
+planner_design_code <- function(design) {
+  args <- planner_design_args(design)
+  if (length(args) == 0L) return("")
+  paste0(", ", paste(sprintf("%s = %s", names(args),
+                             vapply(args, planner_literal, "")), collapse = ", "))
+}
+
+# What the design makes of the sample size found, in words: "" for a simple random sample.
+planner_design_words <- function(answer) {
+  if (!isTRUE(answer$met) || is.null(answer$effective_n) || isTRUE(answer$deff == 1) ||
+      answer$n == 0L) {
+    return("")
+  }
+  clusters <- if (is.null(answer$clusters)) "" else
+    sprintf(", in %d clusters,", answer$clusters)
+  sprintf(paste(" With the design effect %s this total of %d people%s carries the",
+                "information of a simple random sample of %d (the effective size)."),
+          planner_num(answer$deff, 4), answer$n, clusters, answer$effective_n)
 }
 
 # The predictive distribution of the positives among n tested: a data frame of positives and
@@ -229,19 +284,20 @@ planner_sentence <- function(answer, target) {
     best <- sprintf("No sample size up to %d meets the target: %s.", target$max_n, best)
     goal <- if (target$criterion == "acc") target$level else target$width
     if (!is.na(answer$limit) && limit_misses_target(target$criterion, answer$limit, goal)) {
-      best <- paste(best, sprintf(paste("It levels off near %s as more people are tested,",
-                                        "because the data inform only how often the test is",
-                                        "positive: only a better-known test (a larger",
-                                        "validation study) can reach the target."),
+      best <- paste(best, sprintf(paste("It levels off at %s, its exact limit as more people",
+                                        "are tested, because the data inform only how often",
+                                        "the test is positive: only a better-known test (a",
+                                        "larger validation study) can reach the target."),
                                   num(answer$limit)))
     } else if (!is.na(answer$limit)) {
-      best <- paste(best, sprintf(paste("Its limit as more people are tested is %s, so a",
-                                        "larger maximum sample size will reach the target."),
+      best <- paste(best, sprintf(paste("Its exact limit as more people are tested is %s,",
+                                        "which meets the target, so a larger maximum sample",
+                                        "size will reach it."),
                                   num(answer$limit)))
     }
     return(best)
   }
-  switch(target$criterion,
+  met <- switch(target$criterion,
     alc = sprintf("Testing %d people gives an expected %s interval no wider than %s.",
                   answer$n, lvl, width),
     acc = sprintf(paste("Testing %d people gives an interval of %s that holds the",
@@ -251,6 +307,7 @@ planner_sentence <- function(answer, target) {
                         "least %s of the possible outcomes."),
                   answer$n, lvl, width, planner_percent(target$worst))
   )
+  paste0(met, planner_design_words(answer))
 }
 
 # A width with its unit: the total width of the interval on the prevalence scale, and the
@@ -296,15 +353,17 @@ planner_prior_code <- function(given) {
     mode = sprintf("beta_from_mode(%s, %s, %s)", planner_literal(given$mode),
                    planner_literal(given$x), planner_literal(given$p)),
     shapes = planner_vector(c(given$shape1, given$shape2)),
-    study = sprintf("c(%s + 1, %s - %s + 1)", planner_literal(given$x),
-                    planner_literal(given$n), planner_literal(given$x)),
+    study = sprintf("beta_from_counts(%s, %s)", planner_literal(given$x),
+                    planner_literal(given$n)),
     stop("unknown way of giving a prior", call. = FALSE)
   )
 }
 
-# `state`: list(prior, sensitivity, specificity, target, n, study), where the test priors are
-# NULL for a perfect test, `n` is the sample size found (or NULL) and `study` is
-# list(positives, n, level) (or NULL).
+# `state`: list(prior, sensitivity, specificity, target, n, study, report, validation), where
+# the test priors are NULL for a perfect test, `n` is the sample size found (or NULL),
+# `study` is list(positives, n, level) (or NULL), `report` the markdown of the methods
+# paragraph the page shows (or NULL) and `validation` the settings of a validation plan
+# (list(diseased, healthy, criterion, level, width, max_n, cost, design), or NULL).
 planner_code <- function(state) {
   imperfect <- !is.null(state$sensitivity)
   test_args <- if (imperfect) ", sensitivity = sensitivity, specificity = specificity" else ""
@@ -333,11 +392,35 @@ planner_code <- function(state) {
     if (is.na(criterion)) stop("unknown criterion", call. = FALSE)
     lines <- c(lines, "", "# The sample size",
                sprintf(paste0("plan <- sample_size(prevalence%s,\n  criterion = \"%s\", ",
-                              "level = %s, width = %s, worst = %s, max_n = %s)"),
+                              "level = %s, width = %s, worst = %s, max_n = %s%s)"),
                        test_args, criterion, planner_literal(target$level),
                        planner_literal(target$width), planner_literal(target$worst),
-                       planner_literal(target$max_n)),
-               "plan", "plot(plan)")
+                       planner_literal(target$max_n), planner_design_code(target$design)),
+               "plan", "plot(plan)",
+               "", "# The methods paragraph and table (format = \"markdown\" for a document)",
+               sprintf("report(plan, criteria = \"%s\")", criterion))
+    if (!is.null(state$report)) {
+      lines <- c(lines, "# As markdown, as the planner showed it:",
+                 paste0("#   ", planner_comment_lines(state$report)))
+    }
+  }
+  validation <- state$validation
+  if (imperfect && !is.null(validation)) {
+    criterion <- planner_choice(validation$criterion, c("alc", "acc"))
+    if (is.na(criterion)) stop("unknown criterion", call. = FALSE)
+    cost <- validation$cost
+    lines <- c(lines, "", "# The validation study planned with the survey",
+               sprintf(paste0("validation <- validation_plan(prevalence, sensitivity, ",
+                              "specificity,\n  diseased = %s, healthy = %s,\n  ",
+                              "criterion = \"%s\", level = %s, width = %s, max_n = %s,\n  ",
+                              "cost = c(subject = %s, diseased = %s, healthy = %s)%s)"),
+                       planner_vector(validation$diseased), planner_vector(validation$healthy),
+                       criterion, planner_literal(validation$level),
+                       planner_literal(validation$width), planner_literal(validation$max_n),
+                       planner_literal(cost[["subject"]]), planner_literal(cost[["diseased"]]),
+                       planner_literal(cost[["healthy"]]),
+                       planner_design_code(validation$design)),
+               "validation", "plot(validation)")
   }
   if (!is.null(state$n) && !is.na(state$n)) {
     n <- planner_literal(state$n)
@@ -360,6 +443,14 @@ planner_code <- function(state) {
                "posterior", "plot(posterior)")
   }
   paste0(c(lines, ""), collapse = "\n")
+}
+
+# Markdown as comment lines: paragraphs wrapped, table rows kept whole; "" lines kept.
+planner_comment_lines <- function(text) {
+  lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
+  unlist(lapply(lines, function(line) {
+    if (!nzchar(line) || startsWith(line, "|")) line else strwrap(line, 84L)
+  }))
 }
 
 planner_set_text <- function(set) {
@@ -407,9 +498,67 @@ planner_job_start <- function(prior, sensitivity, specificity, target, log) {
       cat(sprintf("stage predictive %d\n", as.integer(found$n)))
       found$predictive <- planner$planner_predictive(found$n, prior, sensitivity, specificity)
     }
+    cat("stage report\n")
+    found$report <- planner$planner_report(found$plan)
     found
   }, args = list(prior, sensitivity, specificity, target), stdout = log, stderr = NULL,
   supervise = TRUE, package = FALSE)
+}
+
+# The methods paragraph and table of a sample size, as text (the paragraph unwrapped) and as
+# markdown: list(text, markdown), or NULL when it cannot be written. Only the page's criterion is reported: the
+# others would each be a search of their own.
+planner_report <- function(plan) {
+  r <- tryCatch(report(plan, criteria = plan$criterion), error = function(e) NULL)
+  if (is.null(r)) return(NULL)
+  # The paragraph stays one line, for the text box to wrap and a word processor to take;
+  # the table keeps the text form's columns.
+  table <- sub("(?s)^.*?\n\n", "", r$text, perl = TRUE)
+  list(text = paste0(r$paragraph, "\n\n", table),
+       markdown = paste0(r$paragraph, "\n\n", markdown_table(r$table), "\n"))
+}
+
+# The validation plan in a background process, as the search: `settings` as planner_code()
+# takes them; the result is list(plan, table, cheapest) or an error.
+planner_validation_start <- function(prior, sensitivity, specificity, settings, log) {
+  callr::r_bg(function(prior, sensitivity, specificity, settings) {
+    options(cli.progress_handlers_only = "logger", cli.progress_show_after = 0)
+    planner <- asNamespace("betaplan")
+    planner$planner_validation(prior, sensitivity, specificity, settings)
+  }, args = list(prior, sensitivity, specificity, settings), stdout = log, stderr = NULL,
+  supervise = TRUE, package = FALSE)
+}
+
+planner_validation <- function(prior, sensitivity, specificity, settings) {
+  design <- planner_design_args(settings$design)
+  validation_plan(prior, sensitivity, specificity, diseased = settings$diseased,
+                  healthy = settings$healthy, criterion = settings$criterion,
+                  level = settings$level, width = settings$width, max_n = settings$max_n,
+                  cost = settings$cost, deff = design$deff,
+                  cluster_size = design$cluster_size, icc = design$icc)
+}
+
+# The validation plan as the page's table: one row per cell with plain column names.
+planner_validation_table <- function(plan) {
+  need <- ifelse(plan$met %in% TRUE, format(plan$n), "not reachable")
+  data.frame(`Diseased validated` = format(plan$diseased),
+             `Healthy validated` = format(plan$healthy),
+             `Survey size` = need,
+             `Total cost` = ifelse(is.na(plan$cost), "", format(plan$cost, big.mark = ",")),
+             Cheapest = ifelse(plan$cheapest, "yes", ""),
+             check.names = FALSE, row.names = NULL)
+}
+
+planner_validation_sentence <- function(plan) {
+  best <- which(plan$cheapest)
+  if (length(best) == 0L) {
+    return(sprintf(paste("No validation study of the grid lets a survey of at most %d people",
+                         "meet the target."), as.integer(attr(plan, "max_n"))))
+  }
+  sprintf(paste("The cheapest design validates the test on %s diseased and %s healthy",
+                "subjects and then tests %d people in the survey, at a total cost of %s."),
+          format(plan$diseased[best]), format(plan$healthy[best]), as.integer(plan$n[best]),
+          format(plan$cost[best], big.mark = ","))
 }
 
 # The answer of a job whose process has ended: list(found) or list(error), the error being
@@ -439,12 +588,13 @@ planner_search_bound <- function(max_n) {
 planner_job_progress <- function(lines, max_n, elapsed) {
   bound <- planner_search_bound(max_n)
   at <- grep("^stage predictive [0-9]+$", lines, value = TRUE)
-  stage <- if (length(at) > 0L) "predictive" else "search"
+  stage <- if (any(lines == "stage report")) "report" else if (length(at) > 0L) "predictive" else
+    "search"
   n <- if (length(at) > 0L) as.integer(sub("^stage predictive ", "", at[[1L]])) else NA_integer_
   counts <- regmatches(lines, regexpr("[0-9]+(?=/NA )", lines, perl = TRUE))
   done <- if (length(counts) > 0L) as.integer(counts[[length(counts)]]) else 0L
   done <- as.integer(min(done, bound))
-  if (stage == "predictive") done <- as.integer(bound)
+  if (stage != "search") done <- as.integer(bound)
   fraction <- done / bound
   left <- if (done >= 3L && stage == "search") elapsed / done * (bound - done) else NA_real_
   list(stage = stage, n = n, evaluations = done, bound = bound, fraction = fraction,
@@ -452,6 +602,10 @@ planner_job_progress <- function(lines, max_n, elapsed) {
 }
 
 planner_progress_text <- function(progress, max_n) {
+  if (progress$stage == "report") {
+    return(paste("The search is done; now the methods paragraph, with the criterion's limit",
+                 "as n grows."))
+  }
   if (progress$stage == "predictive") {
     return(sprintf(paste("The sample size is %d; now the predictive distribution of the",
                          "positives among %d tested."), progress$n, progress$n))

@@ -92,13 +92,17 @@ planner_plot_curve <- function(answer) {
 
 planner_alt_curve <- function(answer, target) {
   curve <- answer$curve
-  text <- sprintf(paste("Line chart of the %s against the number tested, from n = %d to %d,",
+  # With a design effect the evaluated totals are effective sizes times the design effect,
+  # not whole numbers: they are named rounded.
+  text <- sprintf(paste("Line chart of the %s against the number tested, from n = %s to %s,",
                         "falling from %s to %s; dashed line at the target %s."),
-                  planner_criterion_label(target$criterion, target), min(curve$n),
-                  max(curve$n), planner_num(curve$value[1L], 3),
+                  planner_criterion_label(target$criterion, target),
+                  format(round(min(curve$n))), format(round(max(curve$n))),
+                  planner_num(curve$value[1L], 3),
                   planner_num(curve$value[nrow(curve)], 3), format(planner_goal(target)))
   if (!is.na(answer$limit)) {
-    text <- paste(text, sprintf("It levels off near %s.", planner_num(answer$limit, 3)))
+    text <- paste(text, sprintf("Its exact limit as more people are tested is %s.",
+                                planner_num(answer$limit, 3)))
   }
   if (target$criterion == "acc") text <- sub("falling", "rising", text)
   if (answer$met) {

@@ -7,7 +7,7 @@
 #
 # The screens: a prior from two statements, a test known from validation studies, the ALC
 # target, the search under way (then cancelled), the answer, the posterior after the study, the R code, a
-# marked bad field and a plateau. Writes <output-dir>/<i>-<screen>-<width>.png; the desktop
+# marked bad field, a plateau, a cluster design, the methods paragraph and a validation plan. Writes <output-dir>/<i>-<screen>-<width>.png; the desktop
 # answer, cut to its content, becomes the README picture when one is named (needs png).
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -42,11 +42,16 @@ set <- function(...) {
 }
 # `busy`: the page is never idle while a search runs (its progress is redrawn twice a
 # second), so it is given a moment instead.
-shot <- function(i, screen, busy = FALSE) {
+# `scroll`: a selector of the part to show at the top of the window, for parts further down.
+shot <- function(i, screen, busy = FALSE, scroll = NULL) {
   files <- character()
   for (size in names(widths)) {
     app$set_window_size(widths[[size]][[1L]], widths[[size]][[2L]], wait = !busy)
     if (busy) Sys.sleep(0.5) else app$wait_for_idle(duration = 600)
+    if (!is.null(scroll)) {
+      app$run_js(sprintf("document.querySelector('%s').scrollIntoView()", scroll))
+      Sys.sleep(0.5)
+    }
     file <- file.path(out, sprintf("%d-%s-%s.png", i, screen, size))
     app$get_screenshot(file)
     if (nzchar(pngquant)) {
@@ -102,6 +107,26 @@ set(step = "target")
 set(`target-width` = 0.08, `target-max_n` = 400)
 compute()
 shot(9, "plateau")
+# A cluster survey, its answer with the methods paragraph, and the validation study planned
+# with the survey (a 2 x 2 grid; each cell is a search averaged over the validation outcomes).
+set(step = "test")
+set(`test-se-x` = 45, `test-se-n` = 50, `test-sp-x` = 95, `test-sp-n` = 100)
+set(step = "target")
+set(`target-width` = 0.15, `target-max_n` = 1000, `target-design` = "cluster")
+set(`target-cluster_size` = 10, `target-icc` = 0.02)
+shot(10, "design", scroll = "#target-max_n")
+compute()
+app$wait_for_js("document.querySelector('#answer-report_text') !== null", timeout = 300000)
+shot(11, "report", scroll = "#answer-report")
+set(step = "target")
+set(`target-width` = 0.1)
+set(step = "answer")
+set(`validation-diseased_to` = 100, `validation-healthy_to` = 200)
+app$click("validation-compute")
+app$wait_for_js("document.querySelector('#validation-sentence .answer, #validation-sentence .notice') !== null",
+                timeout = 600000)
+app$wait_for_idle(duration = 500)
+shot(12, "validation", scroll = "#validation-title")
 
 # The README's picture: the answer without the empty page below it.
 if (!is.null(readme)) {

@@ -27,6 +27,9 @@ page_style <- "
   .shiny-plot-output img { max-width: 100%; height: auto !important; }
   pre { overflow-x: auto; }
   .keys-hint { color: #555; font-size: 0.9em; }
+  .report-text { width: 100%; max-width: 100%; font-family: monospace; font-size: 0.9em; }
+  .copy-report { margin: 6px 8px 6px 0; }
+  fieldset { min-width: 0; }
   @media (max-width: 600px) {
     body { font-size: 14px; }
     h1 { font-size: 1.5em !important; }
@@ -54,6 +57,24 @@ field_messages_script <- "
       }
     });
   }
+  // Copy buttons: the clipboard where the browser allows it; otherwise the text is selected
+  // in its box, and the status says to copy it by hand.
+  document.addEventListener('click', function(event) {
+    var button = event.target.closest('.copy-report');
+    if (!button) return;
+    var box = document.getElementById(button.getAttribute('data-target'));
+    var status = document.getElementById(button.getAttribute('data-status'));
+    function by_hand() {
+      box.focus();
+      box.select();
+      status.textContent = 'The browser did not allow copying: the text is selected, ' +
+        'press Ctrl+C (or Cmd+C) to copy it.';
+    }
+    if (!navigator.clipboard || !window.isSecureContext) { by_hand(); return; }
+    navigator.clipboard.writeText(box.value).then(function() {
+      status.textContent = 'Copied to the clipboard.';
+    }, by_hand);
+  });
   document.addEventListener('DOMContentLoaded', function() {
     new MutationObserver(mark).observe(document.body, { childList: true, subtree: true });
     var tabs = document.querySelector('#step');
@@ -78,7 +99,8 @@ ui <- fluidPage(
       step_tab("1. Prior", "prior", prior_step_ui("prior")),
       step_tab("2. Test", "test", test_step_ui("test")),
       step_tab("3. Target", "target", target_step_ui("target", max_n_default)),
-      step_tab("4. Answer", "answer", answer_step_ui("answer")),
+      step_tab("4. Answer", "answer", answer_step_ui("answer"),
+               validation_step_ui("validation")),
       step_tab("5. After the study", "after", after_step_ui("after")),
       step_tab("6. R code", "code", code_step_ui("code"))
     )
@@ -98,8 +120,9 @@ server <- function(input, output, session) {
   go_to <- function(step) updateTabsetPanel(session, "step", step)
   answer <- answer_step_server("answer", inputs, target$compute, problems, go_to)
   observe(running(answer$running()))
+  validation <- validation_step_server("validation", prior, test, target$target)
   study <- after_step_server("after", prior$fit, test, answer$result)
-  code_step_server("code", inputs, answer$result, study)
+  code_step_server("code", inputs, answer$result, study, validation)
 }
 
 shinyApp(ui, server)

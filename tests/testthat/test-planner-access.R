@@ -35,9 +35,17 @@ test_that("every step passes axe-core and fits a phone, before and after a searc
   expect_identical(planner_check_screens(app), character())
 
   planner_show(app, "target")
-  planner_set(app, `target-width` = 0.3, `target-max_n` = 60)
+  # The design's fields are checked too, with a cluster design shown.
+  planner_set(app, `target-width` = 0.3, `target-max_n` = 60, `target-design` = "cluster")
   planner_compute(app)
   expect_match(planner_text(app, "#answer_text"), "^Testing [0-9]+ people")
+  # The answer now also holds the methods paragraph and a validation plan's table and plot.
+  app$wait_for_js("document.querySelector('#answer-report_text') !== null", timeout = 60000)
+  planner_set(app, `validation-diseased_to` = 10, `validation-healthy_to` = 10)
+  app$click("validation-compute")
+  app$wait_for_js("document.querySelector('#validation-sentence .answer') !== null",
+                  timeout = 60000)
+  app$wait_for_idle()
   expect_identical(planner_check_screens(app), character())
 })
 

@@ -184,3 +184,73 @@ test_that("every field has a label, every plot a text alternative, and keys work
   app$wait_for_js("document.querySelector('#answer_text') !== null", timeout = 60000)
   expect_match(planner_text(app, "#answer_text"), "^Testing [0-9]+ people")
 })
+
+test_that("a cluster design, the methods paragraph and a validation plan reach the page and its code", {
+  app <- planner_driver("survey-plans")
+  planner_imperfect_test(app)
+  planner_set(app, step = "target")
+  # A bad design field is marked next to itself and nothing is computed.
+  planner_set(app, `target-design` = "cluster")
+  planner_set(app, `target-cluster_size` = 2.5, `target-icc` = 1.5)
+  expect_match(planner_field_message(app, "target-cluster_size"), "whole number")
+  expect_match(planner_field_message(app, "target-icc"), "correlation from 0 to 1")
+  expect_identical(app$get_js("document.getElementById('target-icc').getAttribute('aria-invalid')"),
+                   "true")
+  planner_set(app, `target-width` = 0.2, `target-max_n` = 100, `target-cluster_size` = 4,
+              `target-icc` = 0.2)
+  planner_compute(app, timeout = 120000)
+  app$wait_for_js("document.querySelector('#answer-report_text') !== null", timeout = 120000)
+  sentence <- planner_text(app, "#answer_text")
+  n <- as.integer(sub("^Testing ([0-9]+) people.*", "\\1", sentence))
+  clusters <- as.integer(sub(".*, in ([0-9]+) clusters,.*", "\\1", sentence))
+  effective <- as.integer(sub(".*simple random sample of ([0-9]+) \\(the effective.*", "\\1",
+                              sentence))
+  expect_identical(clusters, as.integer(ceiling(n / 4)))
+  paragraph <- app$get_js("document.getElementById('answer-report_text').value")
+  expect_match(gsub("\\s+", " ", paragraph), sprintf("ALC needs n = %d (%d clusters)", n, clusters),
+               fixed = TRUE)
+
+  # Copy: where the browser refuses the clipboard, the text is selected in its box, which
+  # has focus, and the page says so.
+  app$click(selector = ".copy-report")
+  app$wait_for_js("document.getElementById('answer-report_text-status').innerText !== ''")
+  status <- planner_text(app, "#answer-report_text-status")
+  expect_true(status == "Copied to the clipboard." ||
+                (grepl("press Ctrl+C", status, fixed = TRUE) &&
+                   app$get_js("document.activeElement.id") == "answer-report_text"),
+              label = status)
+
+  # A 2 x 2 validation grid with small sizes, run in the background.
+  planner_set(app, `validation-diseased_to` = 10, `validation-healthy_to` = 10,
+              `validation-cost_diseased` = 3)
+  app$click("validation-compute")
+  app$wait_for_js("document.querySelector('#validation-sentence .answer, #validation-sentence .notice') !== null",
+                  timeout = 120000)
+  app$wait_for_idle()
+  expect_match(planner_text(app, "#validation_text"), "^The cheapest design validates the test")
+  expect_match(planner_alt(app, "validation-plot"), "survey size needed against the validation")
+  table <- app$get_value(output = "validation-table")
+  expect_match(table, "Survey size and cost for each validation study", fixed = TRUE)
+
+  planner_set(app, step = "code")
+  code <- readLines(app$get_download("code-download"))
+  expect_true(any(grepl("cluster_size = 4, icc = 0.2", code, fixed = TRUE)))
+  expect_true(any(grepl("^#   \\| ALC \\|", code)))
+  file <- tempfile(fileext = ".R")
+  writeLines(code, file)
+  run <- callr::r(function(file) {
+    grDevices::pdf(NULL)
+    env <- new.env()
+    utils::capture.output(sys.source(file, envir = env))
+    list(n = env$plan$n, clusters = env$plan$clusters, effective = env$plan$effective_n,
+         report = report(env$plan, criteria = "alc")$text,
+         cheapest = as.data.frame(env$validation)[env$validation$cheapest, ])
+  }, args = list(file))
+  expect_identical(as.integer(c(run$n, run$clusters, run$effective)),
+                   c(n, clusters, effective))
+  expect_identical(gsub("\\s+", " ", run$report), gsub("\\s+", " ", paragraph))
+  expect_match(planner_text(app, "#validation_text"),
+               sprintf("on %s diseased and %s healthy subjects and then tests %d people",
+                       run$cheapest$diseased, run$cheapest$healthy,
+                       as.integer(run$cheapest$n)), fixed = TRUE)
+})

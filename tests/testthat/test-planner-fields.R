@@ -82,10 +82,12 @@ test_that("priors come from statements, shapes or a validation study", {
   expect_identical(c(quantiles$shape1, quantiles$shape2), c(direct$shape1, direct$shape2))
   expect_equal(quantiles$fitted, c(0.05, 0.95), tolerance = 1e-6)
 
-  # x of n in a validation study is the posterior of a uniform prior, Beta(x + 1, n - x + 1).
+  # x of n in a validation study is the package's prior from counts, Beta(x + 1, n - x + 1).
   study <- ns$planner_fit_prior(list(how = "study", x = 45, n = 50))
   expect_identical(c(study$shape1, study$shape2), c(46, 6))
-  expect_identical(ns$planner_fit_prior(list(how = "study", x = 0, n = 0 + 7))$object, c(1, 8))
+  expect_identical(study$object, beta_from_counts(45, 50))
+  none <- ns$planner_fit_prior(list(how = "study", x = 0, n = 7))$object
+  expect_identical(c(none$shape1, none$shape2), c(1, 8))
 
   shapes <- ns$planner_fit_prior(list(how = "shapes", shape1 = 2, shape2 = 10))
   expect_identical(shapes$object, c(2, 10))
@@ -135,14 +137,14 @@ test_that("the sentence reads the sample size, the width and the level", {
   acc_plateau <- ns$planner_sentence(modifyList(plateau, list(value = 0.91)),
                                      modifyList(target, list(criterion = "acc")))
   expect_match(acc_plateau, "is at best 0.91, short of 0.95.", fixed = TRUE)
-  expect_match(text, "levels off near 0.131", fixed = TRUE)
+  expect_match(text, "levels off at 0.131, its exact limit", fixed = TRUE)
   expect_match(text, "better-known test", fixed = TRUE)
   expect_no_match(ns$planner_sentence(modifyList(plateau, list(limit = NA_real_)), target),
                   "levels off")
   # A limit that meets the target: more subjects reach it, and the sentence says so.
   reachable <- ns$planner_sentence(modifyList(plateau, list(limit = 0.0186)), target)
   expect_no_match(reachable, "better-known test")
-  expect_match(reachable, "limit as more people are tested is 0.0186, so a larger maximum",
+  expect_match(reachable, "exact limit as more people are tested is 0.0186, which meets the target",
                fixed = TRUE)
 })
 
@@ -190,6 +192,12 @@ test_that("the posterior step reads the package's posterior and names every piec
   expect_match(ns$planner_alt_posterior(two), "runs from 0 to 0.0123 and 0.031 to 0.1", fixed = TRUE)
 })
 
+planner_validation_settings <- function(...) {
+  modifyList(list(diseased = c(0, 20), healthy = c(0, 40), criterion = "alc", level = 0.9,
+                  width = 0.3, max_n = 60, design = NULL,
+                  cost = c(subject = 1, diseased = 5, healthy = 2)), list(...))
+}
+
 planner_state <- function(...) {
   modifyList(list(
     prior = list(how = "quantiles", x1 = 0.05, p1 = 0.05, x2 = 0.3, p2 = 0.95),
@@ -211,7 +219,9 @@ code_tokens <- function(code) {
 test_that("the R code holds numeric literals and the planner's own strings only", {
   for (state in list(planner_state(), planner_state(sensitivity = NULL, specificity = NULL),
                      planner_state(prior = list(how = "mode", mode = 0.1, x = 0.3, p = 0.95)),
-                     planner_state(n = NULL, study = NULL, target = NULL))) {
+                     planner_state(n = NULL, study = NULL, target = NULL),
+                     planner_state(validation = planner_validation_settings(),
+                                   report = "A paragraph.\n\n| n |\n|---|\n| 4 |\n"))) {
     code <- ns$planner_code(state)
     tokens <- code_tokens(code)
     strings <- tokens$text[tokens$token == "STR_CONST"]
@@ -219,14 +229,15 @@ test_that("the R code holds numeric literals and the planner's own strings only"
                 label = paste(strings, collapse = " "))
     calls <- unique(tokens$text[tokens$token == "SYMBOL_FUNCTION_CALL"])
     # No numerical rule is written into the code: every value comes from a package call.
-    expect_true(all(calls %in% c("library", "c", "beta_from_quantiles",
-                                 "beta_from_mode", "sample_size", "plot",
-                                 "positives_predictive", "summary", "prevalence_posterior")),
+    expect_true(all(calls %in% c("library", "c", "beta_from_quantiles", "beta_from_counts",
+                                 "beta_from_mode", "sample_size", "plot", "report",
+                                 "positives_predictive", "summary", "prevalence_posterior",
+                                 "validation_plan")),
                 label = paste(calls, collapse = " "))
   }
   code <- ns$planner_code(planner_state())
   expect_match(code, "beta_from_quantiles(c(0.05, 0.3), c(0.05, 0.95))", fixed = TRUE)
-  expect_match(code, "sensitivity <- c(45 + 1, 50 - 45 + 1)", fixed = TRUE)
+  expect_match(code, "sensitivity <- beta_from_counts(45, 50)", fixed = TRUE)
   expect_match(code, "criterion = \"woc\", level = 0.9, width = 0.2, worst = 0.8, max_n = 60",
                fixed = TRUE)
   expect_lte(max(nchar(strsplit(code, "\n")[[1L]])), 100L)
@@ -364,7 +375,13 @@ test_that("a background search reports its progress, returns the answer, and can
   lines <- readLines(log)
   expect_identical(lines[[1L]], "stage search")
   expect_true(any(grepl("^stage predictive [0-9]+$", lines)))
-  expect_identical(ns$planner_job_progress(lines, 200, 1)$fraction, 1)
+  expect_true("stage report" %in% lines)
+  expect_identical(found$report$markdown,
+                   as.character(report(direct, "markdown", criteria = "alc")))
+  expect_identical(ns$planner_job_progress(lines, 200, 1)[c("stage", "fraction")],
+                   list(stage = "report", fraction = 1))
+  expect_match(ns$planner_progress_text(ns$planner_job_progress(lines, 200, 1), 200),
+               "now the methods paragraph", fixed = TRUE)
 
   # A failure inside the process comes back as its own message.
   bad <- ns$planner_job_start(c(2, 8), NULL, NULL, modifyList(target, list(width = 2)),
@@ -394,4 +411,188 @@ test_that("the test priors' table names every column and the likely positives pe
   expect_identical(ns$planner_likely_positives(data.frame(positives = 0:3,
                                                           probability = c(0.1, 0.2, 0.5, 0.2))),
                    2L)
+})
+
+test_that("the survey design is checked, passed on, written into the code and put in words", {
+  rules <- list(
+    list(ns$planner_rule_deff, c(1, 1.5, 100), c(0.99, 0, 101, NA, Inf), "design effect from 1"),
+    list(ns$planner_rule_icc, c(0, 0.05, 1), c(-0.01, 1.01, NA), "correlation from 0 to 1"))
+  for (r in rules) {
+    for (good in r[[2L]]) expect_null(r[[1L]](good))
+    for (bad in r[[3L]]) expect_match(r[[1L]](bad), r[[4L]], fixed = TRUE)
+  }
+  designs <- list(
+    list(design = NULL, args = list(), code = ""),
+    list(design = list(kind = "none"), args = list(), code = ""),
+    list(design = list(kind = "deff", deff = 2), args = list(deff = 2), code = ", deff = 2"),
+    list(design = list(kind = "cluster", cluster_size = 10, icc = 0.05),
+         args = list(cluster_size = 10, icc = 0.05), code = ", cluster_size = 10, icc = 0.05"))
+  for (d in designs) {
+    expect_identical(ns$planner_design_args(d$design), d$args)
+    expect_identical(ns$planner_design_code(d$design), d$code)
+  }
+  expect_error(ns$planner_design_args(list(kind = "x); system('ls')")), "unknown survey design")
+
+  target <- list(criterion = "alc", width = 0.2, level = 0.95, worst = 0.95, max_n = 500L)
+  simple <- ns$planner_search(c(2, 8), NULL, NULL, target)
+  doubled <- ns$planner_search(c(2, 8), NULL, NULL,
+                               c(target, list(design = list(kind = "deff", deff = 2))))
+  direct <- sample_size(c(2, 8), width = 0.2, max_n = 500, deff = 2)
+  expect_identical(doubled$n, as.integer(direct$n))
+  expect_identical(doubled$effective_n, as.integer(direct$effective_n))
+  expect_lte(abs(doubled$n - 2 * simple$n), 2)
+  expect_identical(ns$planner_design_words(simple), "")
+  # The totals evaluated under a design are not whole numbers; the curve's text still reads.
+  expect_match(ns$planner_alt_curve(doubled, target),
+               sprintf("from n = 0 to %s,", format(round(max(doubled$curve$n)))), fixed = TRUE)
+  expect_match(ns$planner_sentence(doubled, target),
+               sprintf("With the design effect 2 this total of %d people carries the information of a simple random sample of %d",
+                       doubled$n, doubled$effective_n), fixed = TRUE)
+  clusters <- ns$planner_search(c(2, 8), NULL, NULL, c(target, list(
+    design = list(kind = "cluster", cluster_size = 5, icc = 0.1))))
+  expect_identical(clusters$clusters, as.integer(ceiling(clusters$n / 5)))
+  expect_match(ns$planner_sentence(clusters, target),
+               sprintf("%d people, in %d clusters, carries", clusters$n, clusters$clusters),
+               fixed = TRUE)
+})
+
+test_that("the methods paragraph is the package's report, and markdown goes into the code", {
+  target <- list(criterion = "alc", width = 0.2, level = 0.95, worst = 0.95, max_n = 500L,
+                 design = list(kind = "deff", deff = 1.5))
+  found <- ns$planner_search(c(2, 8), NULL, NULL, target)
+  r <- ns$planner_report(found$plan)
+  direct <- report(found$plan, criteria = "alc")
+  # The paragraph once, on one line, then the table as report() prints it.
+  expect_identical(strsplit(r$text, "\n")[[1L]],
+                   c(direct$paragraph, "", utils::capture.output(print(direct$table,
+                                                                       row.names = FALSE))))
+  expect_identical(r$markdown, as.character(report(found$plan, "markdown", criteria = "alc")))
+  state <- planner_state(sensitivity = NULL, specificity = NULL, target = target,
+                         report = r$markdown)
+  lines <- strsplit(ns$planner_code(state), "\n")[[1L]]
+  expect_true("report(plan, criteria = \"alc\")" %in% lines)
+  table <- grep("^#   \\| ALC \\| <= 0.2 \\|", lines, value = TRUE)
+  expect_length(table, 1L)
+  expect_lte(max(nchar(lines)), 100L)
+  # A report that cannot be written leaves the page without one, not without an answer.
+  expect_null(ns$planner_report(structure(list(), class = "betaplan_sample_size")))
+})
+
+test_that("the validation plan's table and sentence read the package's plan", {
+  settings <- planner_validation_settings(width = 0.35, max_n = 200)
+  plan <- ns$planner_validation(c(2, 8), beta_from_counts(9, 10), beta_from_counts(18, 20),
+                                settings)
+  direct <- validation_plan(c(2, 8), beta_from_counts(9, 10), beta_from_counts(18, 20),
+                            diseased = c(0, 20), healthy = c(0, 40), level = 0.9,
+                            width = 0.35, max_n = 200,
+                            cost = c(subject = 1, diseased = 5, healthy = 2))
+  expect_identical(as.data.frame(plan), as.data.frame(direct))
+  table <- ns$planner_validation_table(plan)
+  expect_identical(nrow(table), 4L)
+  expect_identical(table$`Survey size`,
+                   ifelse(plan$met, format(plan$n), "not reachable"))
+  best <- which(plan$cheapest)
+  if (length(best)) {
+    expect_identical(table$Cheapest[best], "yes")
+    expect_match(ns$planner_validation_sentence(plan),
+                 sprintf("validates the test on %s diseased and %s healthy subjects and then tests %d people",
+                         plan$diseased[best], plan$healthy[best], plan$n[best]), fixed = TRUE)
+  }
+  none <- plan
+  none$cheapest <- FALSE
+  expect_match(ns$planner_validation_sentence(none), "No validation study of the grid lets a survey of at most 200 people")
+})
+
+test_that("the downloaded code, run in a fresh R process, gives the page's numbers", {
+  skip_on_cran()  # starts an R process
+  skip_if_not_installed("callr")
+  target <- list(criterion = "alc", width = 0.3, level = 0.9, worst = 0.95, max_n = 300L,
+                 design = list(kind = "cluster", cluster_size = 4, icc = 0.2))
+  state <- planner_state(target = target, n = NULL, study = NULL,
+                         specificity = list(how = "study", x = 95, n = 100))
+  prior <- ns$planner_fit_prior(state$prior)$object
+  se <- ns$planner_fit_prior(state$sensitivity)$object
+  sp <- ns$planner_fit_prior(state$specificity)$object
+  found <- ns$planner_search(prior, se, sp, target)
+  settings <- planner_validation_settings(diseased = c(0, 10), healthy = c(0, 10),
+                                          max_n = 300, design = target$design)
+  validation <- ns$planner_validation(prior, se, sp, settings)
+  state$n <- found$n
+  state$validation <- settings
+  state$report <- ns$planner_report(found$plan)$markdown
+  file <- tempfile(fileext = ".R")
+  writeLines(ns$planner_code(state), file)
+  run <- callr::r(function(file) {
+    grDevices::pdf(NULL)
+    env <- new.env()
+    utils::capture.output(sys.source(file, envir = env))
+    list(n = env$plan$n, clusters = env$plan$clusters, effective = env$plan$effective_n,
+         report = report(env$plan, "markdown", criteria = "alc")$text,
+         validation = as.data.frame(env$validation))
+  }, args = list(file))
+  expect_identical(as.integer(run$n), found$n)
+  expect_identical(as.integer(run$clusters), found$clusters)
+  expect_identical(as.integer(run$effective), found$effective_n)
+  expect_identical(run$report, state$report)
+  expect_identical(run$validation, as.data.frame(validation))
+})
+
+test_that("the validation plan says why it does not run: bad fields, a perfect test, WOC", {
+  for (p in c("shiny", "shinyvalidate")) skip_if_not_installed(p)
+  env <- new.env()
+  for (f in c("fields.R", "step_validation.R")) {
+    sys.source(system.file("planner", "R", f, package = "betaplan"), envir = env)
+  }
+  fit <- ns$planner_fit_prior(list(how = "shapes", shape1 = 2, shape2 = 8))
+  se <- ns$planner_fit_prior(list(how = "study", x = 45, n = 50))
+  sp <- ns$planner_fit_prior(list(how = "study", x = 95, n = 100))
+  goal <- shiny::reactiveVal(list(criterion = "woc", width = 0.3, level = 0.9, worst = 0.95,
+                                  max_n = 60L, design = NULL))
+  perfect <- shiny::reactiveVal(FALSE)
+  test <- list(state = shiny::reactive(if (perfect()) list(perfect = TRUE) else
+                 list(perfect = FALSE, se = se, sp = sp, se_given = list(), sp_given = list())),
+               ready = shiny::reactive(TRUE))
+  prior <- list(fit = shiny::reactive(fit), state = shiny::reactive(list(given = list())))
+  shiny::testServer(env$validation_step_server, args = list(
+    prior = prior, test = test, target = goal), {
+    fields <- list(diseased_from = 0, diseased_to = 10, healthy_from = 0, healthy_to = 10,
+                   steps = 2, cost_subject = 1, cost_diseased = 5, cost_healthy = 2)
+    do.call(session$setInputs, fields)
+    cases <- list(
+      list(set = list(compute = 1), why = "average length or the average coverage"),
+      list(set = list(healthy_from = 20, compute = 2), why = "marked fields of the validation plan"),
+      list(set = list(healthy_from = 0, cost_healthy = -1, compute = 3),
+           why = "marked fields of the validation plan"))
+    for (case in cases) {
+      do.call(session$setInputs, case$set)
+      expect_match(output$sentence$html, case$why, fixed = TRUE)
+    }
+    session$setInputs(cost_healthy = 2)
+    perfect(TRUE)
+    session$setInputs(compute = 4)
+    expect_match(output$sentence$html, "Mend the prior and the test first", fixed = TRUE)
+  })
+})
+
+test_that("a background validation plan returns the package's plan and can be ended", {
+  skip_on_cran()  # starts R processes
+  skip_if_not_installed("callr")
+  se <- beta_from_counts(9, 10)
+  sp <- beta_from_counts(18, 20)
+  settings <- planner_validation_settings(diseased = c(0, 10), healthy = c(0, 10), width = 0.35,
+                                          max_n = 100)
+  job <- ns$planner_validation_start(c(2, 8), se, sp, settings, tempfile())
+  job$wait(120000)
+  expect_identical(as.data.frame(ns$planner_job_result(job)$found),
+                   as.data.frame(ns$planner_validation(c(2, 8), se, sp, settings)))
+  slow <- ns$planner_validation_start(c(2, 8), beta_from_counts(45, 50),
+                                      beta_from_counts(95, 100),
+                                      planner_validation_settings(diseased = c(0, 100, 200),
+                                                                  healthy = c(0, 200, 400),
+                                                                  width = 0.1, max_n = 2000),
+                                      tempfile())
+  Sys.sleep(1)
+  expect_true(slow$is_alive())
+  slow$kill()
+  expect_false(slow$is_alive())
 })

@@ -12,7 +12,25 @@ answer_step_ui <- function(id) {
       actionButton(ns("cancel"), "Cancel the search", class = "btn-default")),
     div(`aria-live` = "polite", uiOutput(ns("sentence")), uiOutput(ns("stale"))),
     fluidRow(column(6, plotOutput(ns("curve"), height = "auto")),
-             column(6, plotOutput(ns("predictive"), height = "auto")))
+             column(6, plotOutput(ns("predictive"), height = "auto"))),
+    uiOutput(ns("report"))
+  )
+}
+
+# The methods paragraph in a read-only text box, which takes focus and can be selected by
+# hand where the browser refuses the clipboard; the button copies it with
+# navigator.clipboard and says whether that worked.
+report_box <- function(id, text) {
+  status <- paste0(id, "-status")
+  tagList(
+    h2("Methods paragraph for a protocol", style = "font-size: 1.3em;"),
+    tags$label(`for` = id, "The paragraph and table, as text (read-only; select it to copy",
+               "it by hand)"),
+    tags$textarea(id = id, class = "form-control report-text", readonly = NA, rows = 12,
+                  text),
+    tags$button(type = "button", class = "btn btn-default copy-report",
+                `data-target` = id, `data-status` = status, "Copy the methods paragraph"),
+    span(id = status, class = "copy-status", role = "status")
   )
 }
 
@@ -99,9 +117,10 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
       now <- stage()
       if (is.null(now)) return(NULL)
       switch(now,
-        search = p("Searching for the sample size: step 1 of 2."),
+        search = p("Searching for the sample size: step 1 of 3."),
         predictive = p("The sample size is found; computing the predictive distribution:",
-                       "step 2 of 2."))
+                       "step 2 of 3."),
+        report = p("Writing the methods paragraph: step 3 of 3."))
     })
     output$progress <- renderUI({
       now <- progress()
@@ -111,8 +130,12 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
           p(planner$planner_progress_text(now, j$inputs$target$max_n),
             "The page stays usable meanwhile."),
           # The predictive has no steps to count: its bar has no value, and moves.
-          if (now$stage == "predictive") {
-            tags$progress(`aria-label` = "computing the predictive distribution")
+          if (now$stage != "search") {
+            tags$progress(`aria-label` = if (now$stage == "predictive") {
+              "computing the predictive distribution"
+            } else {
+              "writing the methods paragraph"
+            })
           } else {
             tags$progress(value = now$fraction, max = 1,
                           `aria-label` = "share of the search done",
@@ -164,6 +187,11 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
         planner$planner_alt_predictive(a$result$predictive, a$result$n)
       }
     }))
+    output$report <- renderUI({
+      a <- result()
+      req(a, a$result$report)
+      report_box(session$ns("report_text"), a$result$report$text)
+    })
     list(result = result, running = running)
   })
 }

@@ -13,8 +13,8 @@ code_step_ui <- function(id) {
 }
 
 # `inputs()` is list(prior, test, target) of the page now, `result()` the last answer and
-# `study()` the study of the last step.
-code_step_server <- function(id, inputs, result, study) {
+# `study()` the study of the last step and `validation()` the last validation plan.
+code_step_server <- function(id, inputs, result, study, validation) {
   moduleServer(id, function(input, output, session) {
     # The search's target and n belong in the code while the prior and test are still the
     # ones it used; once they change, the code has the page's target but no sample size.
@@ -41,7 +41,13 @@ code_step_server <- function(id, inputs, result, study) {
         specificity = if (!t$perfect) t$sp_given,
         target = if (same) a$inputs$target else now$target,
         n = if (same && a$result$met) a$result$n,
-        study = study()
+        study = study(),
+        report = if (!is.null(a) && identical(a$inputs, now)) a$result$report$markdown,
+        validation = {
+          v <- validation()
+          if (!t$perfect && !is.null(v) && identical(v$beliefs$prior, p$given) &&
+              identical(v$beliefs$test, t[c("se_given", "sp_given")])) v$settings
+        }
       ))
     })
     output$stale <- renderUI({
