@@ -108,9 +108,11 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
     out$sd[i] <- moments[["sd"]]
     if (is.null(set)) next
     sets[[i]] <- set$pieces
-    out$lower[i] <- set$pieces[1L, 1L]
-    out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
     out$pieces[i] <- nrow(set$pieces)
+    if (nrow(set$pieces) > 0L) {
+      out$lower[i] <- set$pieces[1L, 1L]
+      out$upper[i] <- set$pieces[nrow(set$pieces), 2L]
+    }
     out$length[i] <- set$length
     out$content[i] <- set$content
   }
@@ -153,6 +155,16 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
   status <- as.character(r$status)
   if (identical(status, "invalid")) {
     stop("no highest-density set could be computed for this posterior", call. = FALSE)
+  }
+  if (identical(status, "unresolved")) {
+    warning("the highest-density set has an end closer to 0 or 1 than doubles can resolve, ",
+            "with probability between the doubles there; NaN returned", call. = FALSE)
+    return(list(length = NaN, content = NaN, pieces = r$pieces))
+  }
+  if (identical(status, "not level set")) {
+    warning("the highest-density set found fails the check that its inner ends have equal ",
+            "density; NaN returned", call. = FALSE)
+    return(list(length = NaN, content = NaN, pieces = r$pieces))
   }
   if (nrow(r$pieces) == 0L) {
     warning(sprintf("no highest-density set found for this posterior (search status: %s)",

@@ -51,6 +51,27 @@ void BM_Posterior(benchmark::State& state) {
   state.SetLabel(kPriors[state.range(0)].name);
 }
 
+// The 95% set alone, of the posterior after 15% positives (weights computed once): the set
+// search's cost, for a single Beta (perfect test), a mixture, and a concentrated Beta.
+void BM_SetSearch(benchmark::State& state) {
+  const StudyModel model = modelFor(state);
+  const int positives = static_cast<int>(0.15 * model.n);
+  const MixtureWeights w = mixtureWeights(model, positives);
+  const BetaMixture mixture(model.prevalence, model.n, w.weight);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(highestDensitySet(mixture, 0.95).length);
+  }
+  state.SetLabel(kPriors[state.range(0)].name);
+}
+
+void BM_SetSearchPerfectTest(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const BetaMixture mixture = BetaMixture::posterior({n, {1.0, 1.0}, true, {}, {}}, n / 2);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(highestDensitySet(mixture, 0.95).length);
+  }
+}
+
 void BM_Weights(benchmark::State& state) {
   const StudyModel model = modelFor(state);
   const int positives = static_cast<int>(0.15 * model.n);
@@ -96,6 +117,8 @@ void sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> ns) {
 }
 
 BENCHMARK(BM_Posterior)->Apply([](auto* b) { sizes(b, {125, 250, 500, 1000, 2000}); });
+BENCHMARK(BM_SetSearch)->Apply([](auto* b) { sizes(b, {125, 1000}); });
+BENCHMARK(BM_SetSearchPerfectTest)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Weights)->Apply([](auto* b) { sizes(b, {125, 250, 500, 1000, 2000}); });
 BENCHMARK(BM_JointTable)->Apply([](auto* b) { sizes(b, {125, 250, 500, 1000, 2000}); });
 BENCHMARK(BM_Vantrel)->Apply([](auto* b) { sizes(b, {125, 250, 500, 1000}); });

@@ -36,9 +36,10 @@ error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
 
 \item{max_n}{Largest \code{n} to consider: a positive whole number up to the method's limit
-(100000 for a perfect test). \code{NULL} (the default) means 10000 for a perfect test and
-2000 for an imperfect one. With a design effect it bounds the total \code{n}; the search
-runs on the effective size up to \code{max_n / deff}.}
+(100000 for a perfect test and for an imperfect one on the default route, 5000 on the
+exact route or with \code{worst = 1}). \code{NULL} (the default) means 10000 for a perfect test
+and the method's limit for an imperfect one. With a design effect it bounds the total
+\code{n}; the search runs on the effective size up to \code{max_n / deff}.}
 
 \item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
 simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole

@@ -58,6 +58,8 @@ CASES = [
     ("perfect_80", 80, 12, (1, 1), None, None, False),
     ("perfect_t0", 80, 0, (1, 1), None, None, False),
     ("perfect_u", 3, 0, (0.5, 0.5), None, None, False),
+    # All positive with an insensitive, specific test: P(T = t) far below the double range.
+    ("improbable_1000", 1000, 1000, (1, 200), (20, 80), (990, 10), False),
 ]
 
 CONTENTS = [0.95, 0.5]
@@ -383,6 +385,10 @@ def main():
         xs = (0.001, 0.05, 0.1, 0.15, 0.2, 0.3, 0.5, 0.9, 0.999) if n <= 300 else (0.1, 0.15, 0.2)
         for x in sorted({mpf(v) for v in xs}):
             lower = full.cdf(x)
+            if n > 300 and min(lower, full.upper(x)) < mpf("1e-30"):
+                # The components below 1e-40 left out at this size can hold more than such a
+                # tail: no value to vouch for.
+                continue
             upper = full.upper(x)
             fm.write("%s,%s,%s,%s,%s,%s,%s\n" % (
                 lead, mpmath.nstr(mean, 21), mpmath.nstr(sd, 21), mpmath.nstr(x, 21),

@@ -12,12 +12,14 @@
 # once, without the seeds tests/fuzz/known-breaks lists for them (inputs on which a library
 # still breaks a checked contract), so that CI checks what passes while a mend is pending.
 #
-# Targets: interval_quenor interval_lirbanet quenor_helpers inv_logit vantrel dorvane.
+# Targets: interval_quenor interval_lirbanet quenor_helpers inv_logit vantrel dorvane
+# posterior_set planning_criteria.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 seconds="${BETAPLAN_FUZZ_SECONDS:-60}"
-all=(interval_quenor interval_lirbanet quenor_helpers inv_logit vantrel dorvane)
+all=(interval_quenor interval_lirbanet quenor_helpers inv_logit vantrel dorvane posterior_set
+  planning_criteria)
 if [ "$#" -gt 0 ]; then
   targets=("$@")
 else

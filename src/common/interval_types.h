@@ -4,16 +4,10 @@
 
 #include <limits>
 
+#include "common/ends.h"
 #include "host/no_answer.h"
 
 namespace betaplan {
-
-// The two ends of an interval. For a U-shaped density they are the ends of the excluded
-// middle interval; the highest-density set is then [0, lower] and [upper, 1].
-struct Ends {
-  double lower;
-  double upper;
-};
 
 // Shape of a Beta(a, b) density, decided from the two shapes alone.
 enum class PairClass { flat, decreasing, increasing, unimodal, uShaped };

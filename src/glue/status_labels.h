@@ -33,6 +33,8 @@ constexpr StatusLabel<posterior::Status> kPosteriorStatusLabels[] = {
     {posterior::Status::converged, "converged"},
     {posterior::Status::capReached, "cap reached"},
     {posterior::Status::invalid, "invalid"},
+    {posterior::Status::unresolved, "unresolved"},
+    {posterior::Status::notLevelSet, "not level set"},
 };
 
 // The factor code (1-based position in the table) of a status; NA for a value the table

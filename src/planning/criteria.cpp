@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "host/limits.h"
+
 #include "planning/limits.h"
 
 namespace betaplan::planning {
@@ -70,8 +72,13 @@ CriteriaValues summariseOutcomes(const CriteriaRequest& request, const KeptOutco
                                  const std::vector<double>& length,
                                  const std::vector<double>& coverage) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  CriteriaValues values{
-      nan, nan, nan, nan, kept.skippedMass, static_cast<int>(kept.positives.size())};
+  CriteriaValues values{nan,
+                        nan,
+                        nan,
+                        nan,
+                        kept.skippedMass,
+                        static_cast<int>(kept.positives.size()),
+                        posterior::Status::converged};
   if (request.wantLength) {
     values.alc = expectedValue(kept.probability, length);
     const WorstOutcome worst =
@@ -82,7 +89,20 @@ CriteriaValues summariseOutcomes(const CriteriaRequest& request, const KeptOutco
   if (request.wantCoverage) {
     values.acc = expectedValue(kept.probability, coverage);
   }
+  if ((request.wantLength && (std::isnan(values.alc) || std::isnan(values.woc))) ||
+      (request.wantCoverage && std::isnan(values.acc))) {
+    values.status = posterior::Status::unresolved;
+  }
   return values;
+}
+
+bool withinAccurateShapes(double a, double b, int n) {
+  return a + n < host::kAccurateShapeLimit && b + n < host::kAccurateShapeLimit;
+}
+
+CriteriaValues unresolvedCriteria() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return {nan, nan, nan, nan, nan, 0, posterior::Status::unresolved};
 }
 
 }  // namespace betaplan::planning

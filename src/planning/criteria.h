@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "planning/outcomes.h"
+#include "posterior/study_model.h"
 
 namespace betaplan::planning {
 
@@ -26,7 +27,10 @@ struct CriteriaRequest {
 
 // The criteria of one n. Criteria not asked for are NaN. `skippedMass` is the predictive
 // probability of the outcomes left out: the true ALC and ACC lie in [value, value +
-// skippedMass], and the true WOC in [wocLower, woc].
+// skippedMass], and the true WOC in [wocLower, woc]. `status` is converged when every asked
+// criterion is a number; unresolved when a criterion is NaN because a posterior the criteria
+// need is beyond what doubles or the host's Beta functions resolve (see
+// withinAccurateShapes), or a posterior set could not be vouched for.
 struct CriteriaValues {
   double alc;
   double acc;
@@ -34,7 +38,16 @@ struct CriteriaValues {
   double wocLower;
   double skippedMass;
   int outcomes;  // outcomes whose posterior was searched
+  posterior::Status status;
 };
+
+// True when every posterior Beta(a + k, b + n - k), k = 0..n, has both shapes below
+// host::kAccurateShapeLimit, beyond which the host's Beta functions lose accuracy and the
+// criteria are not answered (NaN, status unresolved).
+bool withinAccurateShapes(double a, double b, int n);
+
+// Every criterion NaN, with status unresolved.
+CriteriaValues unresolvedCriteria();
 
 // The predictive mass a request may skip: none when `worst` is 1 (the worst outcome of all
 // needs every outcome), else at most the cap and never more than half of 1 - worst.

@@ -8,7 +8,10 @@ namespace betaplan::planning {
 
 ImperfectTestEvaluation::ImperfectTestEvaluation(const posterior::StudyModel& model,
                                                  const CriteriaRequest& request)
-    : model_(model), request_(request), table_(model) {
+    : model_(model),
+      request_(request),
+      accurate_(withinAccurateShapes(model.prevalence.shape1, model.prevalence.shape2, model.n)),
+      table_(accurate_ ? model : posterior::StudyModel{-1, model.prevalence, true, {}, {}}) {
   if (!valid()) {
     return;
   }
@@ -39,9 +42,12 @@ void ImperfectTestEvaluation::evaluate(std::size_t begin, std::size_t end) {
 }
 
 CriteriaValues ImperfectTestEvaluation::finish() const {
+  if (!accurate_) {
+    return unresolvedCriteria();
+  }
   if (!valid()) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, nan, nan, nan, nan, 0};
+    return {nan, nan, nan, nan, nan, 0, posterior::Status::invalid};
   }
   return summariseOutcomes(request_, kept_, length_, coverage_);
 }

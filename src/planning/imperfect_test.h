@@ -22,7 +22,9 @@ namespace betaplan::planning {
 class ImperfectTestEvaluation {
  public:
   ImperfectTestEvaluation(const posterior::StudyModel& model, const CriteriaRequest& request);
-  bool valid() const { return table_.status() == posterior::Status::converged; }
+  // False for a bad model, n above the table's bound, or prevalence shapes beyond
+  // withinAccurateShapes (then finish() reports unresolved and no table is built).
+  bool valid() const { return accurate_ && table_.status() == posterior::Status::converged; }
   std::size_t outcomeCount() const { return kept_.positives.size(); }
   void evaluate(std::size_t begin, std::size_t end);
   CriteriaValues finish() const;
@@ -30,12 +32,13 @@ class ImperfectTestEvaluation {
  private:
   posterior::StudyModel model_;
   CriteriaRequest request_;
+  bool accurate_;
   posterior::JointTable table_;
   KeptOutcomes kept_;
   std::vector<double> length_, coverage_;
 };
 
-// The criteria at n = model.n (at most kMaxImperfectSampleSize), in one go. All NaN when the
+// The criteria at n = model.n (at most kMaxExactImperfectSampleSize), in one go. All NaN when the
 // joint table cannot be built.
 CriteriaValues imperfectTestCriteria(const posterior::StudyModel& model,
                                      const CriteriaRequest& request);

@@ -1,4 +1,4 @@
-// The highest-density sets of one outcome's posterior mixture, checked before they are used.
+// The highest-density sets of one outcome's posterior mixture, as the criteria use them.
 #ifndef BETAPLAN_PLANNING_OUTCOME_POSTERIOR_H
 #define BETAPLAN_PLANNING_OUTCOME_POSTERIOR_H
 
@@ -8,27 +8,35 @@
 
 namespace betaplan::planning {
 
-// The posterior sum_k w_k Beta(a + k, b + n - k) of one outcome, held in the orientation in
-// which its mean is at most 1/2: X or 1 - X, whose sets have the same lengths and contents.
+// A set's value (its length, or the content of a window) with what its shape is: its number
+// of pieces and whether it reaches 0 or 1; for the content of one window when the best set
+// has several pieces, the piece (counted from 0) that holds the window's centre. Values of
+// nearby outcomes with the same shape lie on one smooth curve; where the shape changes the
+// curve has a kink.
+struct SetSummary {
+  double value;
+  int pieces;
+  bool atZero;
+  bool atOne;
+  int part;
+};
+
+// The posterior sum_k w_k Beta(a + k, b + n - k) of one outcome. Its sets come from the
+// posterior core's checked search; a set the core does not report as converged gives NaN.
 class OutcomePosterior {
  public:
   OutcomePosterior(posterior::BetaShapes prior, int n, const std::vector<double>& weight);
-  // len: total length of the highest-density set of content `level`; NaN when no set
-  // passes the check below.
+  // len: total length of the highest-density set of content `level`.
   double highestDensityLength(double level) const;
-  // cov: the largest content of one interval of length `width`; NaN as above.
+  // cov: the largest content of one interval of length `width`.
   double bestIntervalContent(double width) const;
+  // The same with the set's shape.
+  SetSummary highestDensitySummary(double level) const;
+  SetSummary bestIntervalSummary(double width) const;
 
  private:
   posterior::BetaMixture mixture_;
-  posterior::BetaMixture reflected_;
-  bool reflect_;
 };
-
-// Total length of {f >= h} of content `level`, by bisection alone: on the sign of the slope
-// for the turning points, on f - h for each end, on log h for the content. The fallback for
-// sets that fail their check; slower than the posterior core's search.
-double bisectedHighestDensityLength(const posterior::BetaMixture& mixture, double level);
 
 }  // namespace betaplan::planning
 

@@ -8,7 +8,10 @@ namespace betaplan::planning {
 PerfectTestEvaluation::PerfectTestEvaluation(int n, double a, double b,
                                              const CriteriaRequest& request)
     : request_(request),
-      kept_(keepOutcomes(betaBinomialProbabilities(n, a, b), allowedSkippedMass(request))) {
+      accurate_(withinAccurateShapes(a, b, n)),
+      kept_(accurate_
+                ? keepOutcomes(betaBinomialProbabilities(n, a, b), allowedSkippedMass(request))
+                : KeptOutcomes{}) {
   const std::size_t count = kept_.positives.size();
   alpha_.resize(count);
   beta_.resize(count);
@@ -33,6 +36,9 @@ void PerfectTestEvaluation::evaluate(std::size_t begin, std::size_t end) {
 }
 
 CriteriaValues PerfectTestEvaluation::finish() const {
+  if (!accurate_) {
+    return unresolvedCriteria();
+  }
   return summariseOutcomes(request_, kept_, length_, coverage_);
 }
 

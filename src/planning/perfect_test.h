@@ -24,6 +24,7 @@ class PerfectTestEvaluation {
 
  private:
   CriteriaRequest request_;
+  bool accurate_;  // withinAccurateShapes(a, b, n): otherwise nothing is searched
   KeptOutcomes kept_;
   std::vector<double> alpha_, beta_, length_, coverage_;
 };

@@ -16,11 +16,11 @@ namespace {
 
 constexpr int kScanPoints = 2048;
 constexpr double kEndWidth = 1e-15;
-constexpr int kMaxBisections = 64;  // halves 1 / kScanPoints below kEndWidth
+constexpr int kMaxBisectionSteps = 64;  // halves 1 / kScanPoints below kEndWidth
 
 }  // namespace
 
-double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double width) {
+SingleInterval bestSingleInterval(const posterior::BetaMixture& mixture, double width) {
   const double span = 1 - width;
   const auto content = [&](double l) {
     return mixture.cdf(std::min(1.0, l + width)) - mixture.cdf(l);
@@ -37,7 +37,7 @@ double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double w
   const auto slope = [&](double l) { return mixture.density(l + width) - mixture.density(l); };
   double lo = span * std::max(0, best - 1) / kScanPoints;
   double hi = span * std::min(kScanPoints, best + 1) / kScanPoints;
-  for (int step = 0; step < kMaxBisections && hi - lo > kEndWidth; ++step) {
+  for (int step = 0; step < kMaxBisectionSteps && hi - lo > kEndWidth; ++step) {
     const double mid = 0.5 * (lo + hi);
     if (slope(mid) > 0) {
       lo = mid;
@@ -45,7 +45,18 @@ double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double w
       hi = mid;
     }
   }
-  return std::max({bestContent, content(lo), content(hi)});
+  SingleInterval result{bestContent, span * best / kScanPoints};
+  for (double l : {lo, hi}) {
+    const double c = content(l);
+    if (c > result.content) {
+      result = {c, l};
+    }
+  }
+  return result;
+}
+
+double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double width) {
+  return bestSingleInterval(mixture, width).content;
 }
 
 }  // namespace betaplan::planning

@@ -77,16 +77,21 @@ Scaled sum(const std::vector<double>& mantissa, const std::vector<int>& exponent
 
 void betaBinomialTerms(int m, double alpha, double beta, std::vector<double>& mantissa,
                        std::vector<int>& exponent) {
-  const std::size_t size = static_cast<std::size_t>(m) + 1;
+  betaBinomialWalk(m, m, alpha, beta, {1.0, 0}, mantissa, exponent);
+}
+
+void betaBinomialWalk(int m, int last, double alpha, double beta, Scaled anchor,
+                      std::vector<double>& mantissa, std::vector<int>& exponent) {
+  const std::size_t size = static_cast<std::size_t>(last) + 1;
   if (mantissa.size() < size) {
     mantissa.resize(size);
     exponent.resize(size);
   }
-  double u = 1.0;
-  int e = 0;
+  double u = anchor.mantissa;
+  int e = anchor.exponent;
   mantissa[0] = u;
   exponent[0] = e;
-  for (int i = 0; i < m; ++i) {
+  for (int i = 0; i < last; ++i) {
     const double numerator = static_cast<double>(m - i) * (alpha + i);
     const double denominator = static_cast<double>(i + 1) * (beta + (m - i - 1));
     const double ratio = numerator / denominator;

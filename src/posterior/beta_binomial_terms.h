@@ -34,6 +34,12 @@ Scaled sum(const std::vector<double>& mantissa, const std::vector<int>& exponent
 void betaBinomialTerms(int m, double alpha, double beta, std::vector<double>& mantissa,
                        std::vector<int>& exponent);
 
+// The walk behind both: anchor * P(X = i) / P(X = 0), i = 0..last (last <= m), written into
+// mantissa[0..last] and exponent[0..last] (resized as needed). With the anchor P(X = 0) the
+// terms are the probabilities themselves.
+void betaBinomialWalk(int m, int last, double alpha, double beta, Scaled anchor,
+                      std::vector<double>& mantissa, std::vector<int>& exponent);
+
 // The same terms scaled so that the largest is in [1, 2), those below kFlushBelow set to 0,
 // written into scaled[0..m]; returns their sum. The work vectors hold the unscaled terms.
 // first and last receive the range of the non-zero entries.

@@ -94,8 +94,9 @@ BetaMixture BetaMixture::posterior(const StudyModel& model, int positives) {
   return BetaMixture(model.prevalence, model.n, w.weight);
 }
 
-BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantSlope) const {
-  Evaluation out{0.0, 0.0, 0.0, 0.0};
+BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantSlope,
+                                              bool logScale) const {
+  Evaluation out{0.0, 0.0, 0.0, 0.0, 0.0};
   const double a = prior_.shape1;
   const double b = prior_.shape2;
   const double s = a + b + n_;
@@ -106,8 +107,13 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
   const int top = static_cast<int>(start);
   const double p0 = a + top;
   const double q0 = b + (n_ - top);
-  const double d0 = std::exp(std::log(x) + host::dbeta(x, p0, q0, 1) - std::log(p0));
+  const double logD0 = std::log(x) + host::dbeta(x, p0, q0, 1) - std::log(p0);
+  // On the log scale the walk runs relative to the largest term, which never underflows, and
+  // the factor 1 / x of every density term goes into the scale (it overflows for subnormal x).
+  const double d0 = logScale ? 1.0 : std::exp(logD0);
+  out.logScale = logScale ? logD0 - std::log(x) : 0.0;
   const double invX = 1.0 / x;
+  const double densityFactor = logScale ? 1.0 : invX;
   const double invOneMinusX = 1.0 / (1.0 - x);
   // The anchors of the two distribution sums come first: the walk's stopping test needs them.
   double lowerSum = 0.0;
@@ -122,7 +128,7 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
     const std::size_t i = static_cast<std::size_t>(k - first_);
     const double p = a + k;
     const double q = b + (n_ - k);
-    const double component = weight_[static_cast<std::size_t>(k)] * p * d * invX;
+    const double component = weight_[static_cast<std::size_t>(k)] * p * d * densityFactor;
     density += component;
     slope += component * ((p - 1.0) * invX - (q - 1.0) * invOneMinusX);
     if (k < last_) {
@@ -138,8 +144,8 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
   const double slopeScale = s * invX + s * invOneMinusX;
   auto negligible = [&](double d, int remaining) {
     const double rest = d * remaining;
-    return rest * s * invX <= kWalkStop * density &&
-           (!wantSlope || rest * s * invX * slopeScale <= kWalkStop * std::fabs(slope)) &&
+    return rest * s * densityFactor <= kWalkStop * density &&
+           (!wantSlope || rest * s * densityFactor * slopeScale <= kWalkStop * std::fabs(slope)) &&
            (!wantCdf || (rest <= kWalkStop * lowerSum && rest <= kWalkStop * upperSum));
   };
   if (d0 > 0.0) {
@@ -182,7 +188,27 @@ double BetaMixture::density(double x) const {
     const double d = host::dbeta(x, prior_.shape1 + k, prior_.shape2 + (n_ - k), 0);
     return w == 0.0 ? 0.0 : w * d / kept_;
   }
+  if (x < DBL_MIN) {
+    // 1 / x overflows at a subnormal x: the density comes from the log scale.
+    return std::exp(logDensity(x));
+  }
   return evaluate(x, false, false).density;
+}
+
+double BetaMixture::logDensity(double x) const {
+  if (!valid_ || !(x > 0.0 && x < 1.0)) {
+    return std::log(density(x));
+  }
+  const Evaluation e = evaluate(x, false, false, true);
+  return e.logScale + std::log(e.density);
+}
+
+BetaMixture::LogDensityValue BetaMixture::logDensityWithSlope(double x) const {
+  if (!valid_ || !(x > 0.0 && x < 1.0)) {
+    return {kNaN, kNaN};
+  }
+  const Evaluation e = evaluate(x, false, true, true);
+  return {e.logScale + std::log(e.density), e.slope / e.density};
 }
 
 BetaMixture::DensityValue BetaMixture::densityWithSlope(double x) const {

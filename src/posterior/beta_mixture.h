@@ -46,6 +46,15 @@ class BetaMixture {
     double slope;
   };
   DensityValue densityWithSlope(double x) const;
+  // log f(x) at x in [0, 1] (-infinity where f is 0, +infinity where it is infinite) and,
+  // at x in (0, 1), with d log f / dx. Computed on the scale of the largest component at x,
+  // so it stays finite where the density itself underflows.
+  struct LogDensityValue {
+    double logDensity;
+    double logSlope;
+  };
+  double logDensity(double x) const;
+  LogDensityValue logDensityWithSlope(double x) const;
   // P(X <= x) (lowerTail) or P(X > x); NaN for x outside [0, 1] or NaN.
   double cdf(double x, bool lowerTail = true) const;
   // The x with cdf(x, lowerTail) = p, by a safeguarded Newton search on [0, 1]; NaN for p
@@ -59,11 +68,13 @@ class BetaMixture {
   struct Evaluation {
     double density;
     double slope;
-    double lower;  // P(X <= x), when asked for
-    double upper;  // P(X > x), when asked for
+    double lower;     // P(X <= x), when asked for
+    double upper;     // P(X > x), when asked for
+    double logScale;  // density and slope are exp(logScale) times the values above
   };
-  // Everything at one x in (0, 1) from one walk over the components.
-  Evaluation evaluate(double x, bool wantCdf, bool wantSlope) const;
+  // Everything at one x in (0, 1) from one walk over the components. With logScale the
+  // density and slope are left on the scale of the largest component (no distribution sums).
+  Evaluation evaluate(double x, bool wantCdf, bool wantSlope, bool logScale = false) const;
 
   BetaShapes prior_;
   int n_;

@@ -1,4 +1,4 @@
-// Highest-density sets of the posterior mixture; see density_set.h.
+// Highest-density sets of a density on [0, 1]; see density_set.h.
 #include "posterior/density_set.h"
 
 #include <algorithm>
@@ -16,37 +16,42 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Points scanned for the density's turning points: up to this many component means spread
-// over the kept components; for the components nearest either end, every mean and mode and
-// points between the means; and points approaching 0 and 1 geometrically, where a spike of a
-// shape below 1 can hide a turning point.
-constexpr int kScanMeans = 256;
-constexpr int kScanEndMeans = 16;
-constexpr int kScanEndPoints = 120;
-constexpr int kScanBetweenMeans = 8;
-
-// One stretch of [0, 1] on which the density is monotone.
-struct Segment {
-  double from;
-  double to;
-  double densityFrom;
-  double densityTo;
-  double crossing;  // the last end found in it, the start of the next search
+// A point of the scan with its log density; `cut` marks a turning point or an end of [0, 1].
+struct Sample {
+  double x;
+  double logDensity;
+  bool cut;
 };
 
-double densityAt(const BetaMixture& m, double x) {
-  return m.density(x);
+// One stretch of [0, 1] on which the density is monotone, with the scan points inside it
+// (the first and last are its ends).
+struct Segment {
+  std::vector<Sample> samples;
+  double crossing;  // the last end found in it, the start of the next search
+  double from() const { return samples.front().x; }
+  double to() const { return samples.back().x; }
+  double logFrom() const { return samples.front().logDensity; }
+  double logTo() const { return samples.back().logDensity; }
+};
+
+// log f at an end of [0, 1], with the one-sided limit where the density gives NaN there.
+double logDensityAtEnd(const SetDensity& f, double x) {
+  const double value = f.logDensity(x);
+  if (!std::isnan(value)) {
+    return value;
+  }
+  return f.logDensity(x <= 0.0 ? DBL_TRUE_MIN : 1.0 - 0x1p-53);
 }
 
 // The turning point of the density between two scan points whose slopes differ in sign,
 // by bisection on the sign of the slope.
-double turningPoint(const BetaMixture& m, double lo, double hi, bool rising) {
+double turningPoint(const SetDensity& f, double lo, double hi, bool rising) {
   for (int step = 0; step < kMaxModeSteps && hi - lo > 1e-12 * hi; ++step) {
     const double mid = splitBracket(lo, hi);
     if (!(mid > lo && mid < hi)) {
       break;
     }
-    const double slope = m.densityWithSlope(mid).slope;
+    const double slope = f.logDensityWithSlope(mid).logSlope;
     if ((slope > 0.0) == rising) {
       lo = mid;
     } else {
@@ -56,41 +61,25 @@ double turningPoint(const BetaMixture& m, double lo, double hi, bool rising) {
   return 0.5 * (lo + hi);
 }
 
-std::vector<double> scanPoints(const BetaMixture& m) {
-  const double a = m.prior().shape1;
-  const double s = a + m.prior().shape2 + m.n();
+std::vector<double> scanPoints(const SetDensity& f) {
   std::vector<double> x;
-  const int first = m.first();
-  const int last = m.last();
-  const int count = last - first + 1;
-  const int stride = std::max(1, count / kScanMeans);
-  for (int k = first; k <= last; ++k) {
-    const bool nearEnd = k - first < kScanEndMeans || last - k < kScanEndMeans;
-    if ((k - first) % stride == 0 || nearEnd) {
-      x.push_back((a + k) / s);
-    }
-    // Near the ends the components are narrowest and a spike's weight changes fastest: their
-    // modes and points between their means are scanned too (a shallow minimum and maximum
-    // can sit between two means there).
-    if (nearEnd) {
-      const double p = a + k;
-      const double q = s - p;
-      if (p > 1.0 && q > 1.0) {
-        x.push_back((p - 1.0) / (s - 2.0));
-      }
-      for (int j = 1; j < kScanBetweenMeans; ++j) {
-        x.push_back((p + static_cast<double>(j) / kScanBetweenMeans) / s);
-      }
+  const double mu = f.mean();
+  const double sigma = f.sd();
+  const double width = std::min(f.featureWidth(), sigma);
+  if (std::isfinite(mu) && std::isfinite(sigma) && sigma > 0.0 && width > 0.0) {
+    const double from = std::max(mu - kScanSpread * sigma, 0.0);
+    const double to = std::min(mu + kScanSpread * sigma, 1.0);
+    const double step = std::max(kScanStep * width, (to - from) / kMaxScanPoints);
+    // Points mu + i step, i from the first at or above `from` to the last at or below `to`.
+    const int first = static_cast<int>(std::ceil((from - mu) / step));
+    const int last = static_cast<int>(std::floor((to - mu) / step));
+    for (int i = first; i <= last; ++i) {
+      x.push_back(mu + step * i);
     }
   }
-  const double low = (a + first) / s;
-  const double high = (a + last) / s;
-  double step = 1.0;
-  for (int i = 0; i < kScanEndPoints; ++i) {
-    step *= 0.5;
-    x.push_back(low * step);
-    x.push_back(1.0 - (1.0 - high) * step);
-  }
+  x.erase(std::remove_if(x.begin(), x.end(), [](double v) { return !(v > 0.0 && v < 1.0); }),
+          x.end());
+  f.addScanPoints(x);
   x.erase(std::remove_if(x.begin(), x.end(), [](double v) { return !(v > 0.0 && v < 1.0); }),
           x.end());
   std::sort(x.begin(), x.end());
@@ -98,50 +87,95 @@ std::vector<double> scanPoints(const BetaMixture& m) {
   return x;
 }
 
-// [0, 1] cut at the density's turning points into monotone segments.
-std::vector<Segment> monotoneSegments(const BetaMixture& m) {
-  std::vector<double> cuts{0.0};
-  const std::vector<double> x = scanPoints(m);
+// [0, 1] cut at the density's turning points into monotone segments. `top` receives the
+// largest finite log density seen.
+std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
+  top = -kInfinity;
+  std::vector<Sample> samples{{0.0, logDensityAtEnd(f, 0.0), true},
+                              {1.0, logDensityAtEnd(f, 1.0), true}};
+  // The ends take part in the sign sequence: the density rises from 0 when it is lower
+  // there than at the first scan point, and falls to 1 when it is lower there than at the
+  // last, so a turning point between an end and the scan is found too.
   double previousX = 0.0;
   int previousSign = 0;
-  for (double v : x) {
-    const BetaMixture::DensityValue d = m.densityWithSlope(v);
-    if (!(d.density > 0.0) || d.slope == 0.0 || std::isnan(d.slope)) {
+  double previousLog = kNaN;
+  bool first = true;
+  for (double v : scanPoints(f)) {
+    const LogDensityValue d = f.logDensityWithSlope(v);
+    if (!std::isfinite(d.logDensity) || std::isnan(d.logSlope)) {
       continue;
     }
-    const int sign = d.slope > 0.0 ? 1 : -1;
-    if (previousSign != 0 && sign != previousSign) {
-      cuts.push_back(turningPoint(m, previousX, v, previousSign > 0));
+    samples.push_back({v, d.logDensity, false});
+    if (first) {
+      first = false;
+      previousSign = samples.front().logDensity < d.logDensity ? 1 : -1;
+    }
+    previousLog = d.logDensity;
+    if (d.logSlope == 0.0) {
+      continue;
+    }
+    const int sign = d.logSlope > 0.0 ? 1 : -1;
+    if (sign != previousSign) {
+      const double x = turningPoint(f, previousX, v, previousSign > 0);
+      samples.push_back({x, f.logDensity(x), true});
     }
     previousSign = sign;
     previousX = v;
   }
-  cuts.push_back(1.0);
+  const int endSign = samples[1].logDensity < previousLog ? -1 : 1;
+  if (!first && previousSign != 0 && endSign != previousSign) {
+    const double x = turningPoint(f, previousX, 1.0, previousSign > 0);
+    samples.push_back({x, f.logDensity(x), true});
+  }
+  std::sort(samples.begin(), samples.end(),
+            [](const Sample& p, const Sample& q) { return p.x < q.x; });
   std::vector<Segment> segments;
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const double from = cuts[i];
-    const double to = cuts[i + 1];
-    segments.push_back({from, to, densityAt(m, from), densityAt(m, to), kNaN});
+  Segment current{{samples.front()}, kNaN};
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    if (std::isfinite(s.logDensity)) {
+      top = std::max(top, s.logDensity);
+    }
+    if (s.x == current.samples.back().x) {
+      current.samples.back().cut = current.samples.back().cut || s.cut;
+      continue;
+    }
+    current.samples.push_back(s);
+    if (s.cut) {
+      segments.push_back(current);
+      current = Segment{{s}, kNaN};
+    }
   }
   return segments;
 }
 
-// Where the density crosses `level` within a monotone segment whose end densities are on
-// either side of it: safeguarded Newton on log f(x) - log(level), within the bracket.
-double crossing(const BetaMixture& m, Segment& segment, double level, int& status, bool& resolved) {
-  resolved = true;
-  const bool rising = segment.densityTo > segment.densityFrom;
-  double lo = segment.from;
-  double hi = segment.to;
-  const double logLevel = std::log(level);
+struct Crossing {
+  double x;
+  bool resolved;  // the density at x equals the level (else x is the last double before a jump)
+  double lo;      // the final bracket
+  double hi;
+  bool capReached;
+};
+
+// Where log f crosses logLevel within a monotone segment whose ends lie on either side of it:
+// safeguarded Newton on log f(x) - logLevel, within the two scan points that straddle it.
+Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
+  const bool rising = segment.logTo() > segment.logFrom();
+  const std::vector<Sample>& s = segment.samples;
+  std::size_t i = 0;
+  while (i + 2 < s.size() && (s[i + 1].logDensity < logLevel) == rising) {
+    ++i;
+  }
+  double lo = s[i].x;
+  double hi = s[i + 1].x;
   double x =
       segment.crossing > lo && segment.crossing < hi ? segment.crossing : splitBracket(lo, hi);
   for (int step = 0; step < kMaxCrossingSteps; ++step) {
-    const BetaMixture::DensityValue d = m.densityWithSlope(x);
-    const double g = std::log(d.density) - logLevel;
-    if (g == 0.0) {
+    const LogDensityValue d = f.logDensityWithSlope(x);
+    const double g = d.logDensity - logLevel;
+    if (std::fabs(g) < 1e-15) {
       segment.crossing = x;
-      return x;
+      return {x, true, lo, hi, false};
     }
     if ((g < 0.0) == rising) {
       lo = x;
@@ -149,78 +183,84 @@ double crossing(const BetaMixture& m, Segment& segment, double level, int& statu
       hi = x;
     }
     // Relative to the distance to the nearer end, down to a few ulps of x near 1.
-    if (std::fabs(g) < 1e-15) {
-      segment.crossing = x;
-      return x;
-    }
     if (hi - lo <= std::max(kEndTolerance * std::min(hi, 1.0 - lo), 4.0 * DBL_EPSILON * hi)) {
       // The bracket is down to its last doubles. Where the density there is still far from
       // the level, the crossing lies between doubles (a spike at an end narrower than their
       // spacing): the end is kept, but its slope says nothing about the level.
-      resolved = std::fabs(g) < 1e-6;
       segment.crossing = x;
-      return x;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
     }
-    double next = x - g / (d.slope / d.density);
+    double next = x - g / d.logSlope;
     if (!(next > lo && next < hi) || !(next > 0.1 * x) || !(1.0 - next > 0.1 * (1.0 - x))) {
       next = splitBracket(lo, hi);
     }
     if (!(next > lo && next < hi)) {
-      break;
+      // No double lies inside the bracket: as above, the end is between two doubles.
+      segment.crossing = x;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
     }
     x = next;
   }
-  status = 1;
   segment.crossing = x;
-  return x;
+  return {x, false, lo, hi, true};
 }
 
-// The set {f >= level}: pieces, and the sum over its inner ends of 1 / |f'|.
+// The set {f >= level}: pieces, the sum over its inner ends of 1 / |(log f)'|, and the ends
+// that fell between doubles.
 struct LevelSet {
   std::vector<Ends> pieces;
   double inverseSlopes;
   bool capReached;
+  double unresolvedContent;  // the largest content between the doubles around such an end
+  std::vector<double> unresolvedEnds;
 };
 
-LevelSet levelSet(const BetaMixture& m, std::vector<Segment>& segments, double level) {
-  LevelSet out{{}, 0.0, false};
+LevelSet levelSet(const SetDensity& f, std::vector<Segment>& segments, double logLevel) {
+  LevelSet out{{}, 0.0, false, 0.0, {}};
   bool open = false;
   double start = 0.0;
   for (Segment& seg : segments) {
-    const bool inFrom = seg.densityFrom >= level;
-    const bool inTo = seg.densityTo >= level;
+    const bool inFrom = seg.logFrom() >= logLevel;
+    const bool inTo = seg.logTo() >= logLevel;
     if (inFrom && !open) {
       open = true;
-      start = seg.from;
+      start = seg.from();
     }
     if (inFrom != inTo) {
-      int status = 0;
-      bool resolved = true;
-      const double x = crossing(m, seg, level, status, resolved);
-      out.capReached = out.capReached || status != 0;
-      const double slope = resolved ? m.densityWithSlope(x).slope : kNaN;
-      if (std::isfinite(slope) && slope != 0.0) {
-        out.inverseSlopes += 1.0 / std::fabs(slope);
+      const Crossing c = crossing(f, seg, logLevel);
+      out.capReached = out.capReached || c.capReached;
+      if (c.resolved) {
+        const double slope = f.logDensityWithSlope(c.x).logSlope;
+        if (std::isfinite(slope) && slope != 0.0) {
+          out.inverseSlopes += 1.0 / std::fabs(slope);
+        }
+      } else {
+        out.unresolvedEnds.push_back(c.x);
+        out.unresolvedContent = std::max(out.unresolvedContent, f.content(c.lo, c.hi));
       }
       if (inFrom) {
-        out.pieces.push_back({start, x});
+        out.pieces.push_back({start, c.x});
         open = false;
       } else {
         open = true;
-        start = x;
+        start = c.x;
       }
     }
   }
   if (open) {
     out.pieces.push_back({start, 1.0});
   }
-  // Pieces of a few doubles' width (spikes at an end narrower than the doubles there) hold
-  // no content a double can show; they are dropped.
-  out.pieces.erase(std::remove_if(out.pieces.begin(), out.pieces.end(),
-                                  [](const Ends& p) {
-                                    return !(p.upper - p.lower > 4.0 * DBL_EPSILON * p.upper);
-                                  }),
-                   out.pieces.end());
+  // Pieces of a few doubles' width (spikes at an end narrower than the doubles there) that
+  // hold no content a double can show are dropped; one that holds more cannot be given.
+  std::vector<Ends> kept;
+  for (const Ends& p : out.pieces) {
+    if (p.upper - p.lower > 4.0 * DBL_EPSILON * p.upper) {
+      kept.push_back(p);
+      continue;
+    }
+    out.unresolvedContent = std::max(out.unresolvedContent, f.content(p.lower, p.upper));
+  }
+  out.pieces.swap(kept);
   return out;
 }
 
@@ -232,75 +272,114 @@ double totalLength(const std::vector<Ends>& pieces) {
   return length;
 }
 
-// Content of the pieces; each piece from the tail that keeps its accuracy.
-double totalContent(const BetaMixture& m, const std::vector<Ends>& pieces) {
+double totalContent(const SetDensity& f, const std::vector<Ends>& pieces) {
   double content = 0.0;
   for (const Ends& p : pieces) {
-    if (p.lower > 0.5) {
-      content += m.cdf(p.lower, false) - m.cdf(p.upper, false);
-    } else {
-      content += m.cdf(p.upper, true) - m.cdf(p.lower, true);
-    }
+    content += f.content(p.lower, p.upper);
   }
   return content;
 }
 
-DensitySet invalidSet() {
-  return {{}, kNaN, kNaN, kNaN, 0, Status::invalid};
+DensitySet emptySet(Status status) {
+  return {{}, kNaN, kNaN, kNaN, kNaN, 0, status};
 }
 
-// The flat Beta(1, 1) component alone: every interval of the length is a highest-density
-// set; the centred one is returned.
-bool isFlat(const BetaMixture& m) {
-  return m.first() == m.last() && m.prior().shape1 + m.first() == 1.0 &&
-         m.prior().shape2 + (m.n() - m.last()) == 1.0;
+// The check every set passes before it is returned: each inner end has the level's density
+// (ends between doubles excepted, their content is below kUnresolvedContent), an end at 0
+// or 1 at least that density, the middle of each piece at least and the middle of each gap
+// at most that density.
+bool isLevelSet(const SetDensity& f, const DensitySet& set,
+                const std::vector<double>& unresolvedEnds) {
+  if (set.pieces.empty() || !std::isfinite(set.logDensityLevel)) {
+    return false;
+  }
+  const double level = set.logDensityLevel;
+  const double tolerance = kEndLogTolerance * std::max(1.0, std::fabs(level));
+  for (std::size_t i = 0; i < set.pieces.size(); ++i) {
+    const Ends& piece = set.pieces[i];
+    if (!(piece.lower >= 0.0 && piece.lower <= piece.upper && piece.upper <= 1.0)) {
+      return false;
+    }
+    for (double end : {piece.lower, piece.upper}) {
+      const double lf = f.logDensity(end);
+      if (end <= 0.0 || end >= 1.0) {
+        if (!(lf >= level - tolerance)) {
+          return false;
+        }
+      } else if (!(std::fabs(lf - level) <= tolerance) &&
+                 std::find(unresolvedEnds.begin(), unresolvedEnds.end(), end) ==
+                     unresolvedEnds.end()) {
+        return false;
+      }
+    }
+    const double middle = piece.lower + 0.5 * (piece.upper - piece.lower);
+    if (middle > piece.lower && middle < piece.upper &&
+        !(f.logDensity(middle) >= level - tolerance)) {
+      return false;
+    }
+    if (i + 1 < set.pieces.size()) {
+      const double gapFrom = piece.upper;
+      const double gapTo = set.pieces[i + 1].lower;
+      if (!(gapTo > gapFrom)) {
+        return false;
+      }
+      const double gap = gapFrom + 0.5 * (gapTo - gapFrom);
+      if (gap > gapFrom && gap < gapTo && !(f.logDensity(gap) <= level + tolerance)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // The level search shared by both requests: `target` is the content (byLength false) or
 // the length of the set; safeguarded Newton on log(level).
-DensitySet searchLevel(const BetaMixture& m, double target, bool byLength) {
-  if (isFlat(m)) {
+DensitySet searchLevel(const SetDensity& f, double target, bool byLength) {
+  if (f.flat()) {
     const Ends piece{0.5 - 0.5 * target, 0.5 + 0.5 * target};
-    return {{piece}, target, target, 1.0, 0, Status::converged};
+    return {{piece}, target, target, 1.0, 0.0, 0, Status::converged};
   }
-  std::vector<Segment> segments = monotoneSegments(m);
-  // The highest finite density among the turning points and ends, the top of the search.
-  double top = 0.0;
-  for (const Segment& seg : segments) {
-    for (double f : {seg.densityFrom, seg.densityTo}) {
-      if (std::isfinite(f)) {
-        top = std::max(top, f);
-      }
-    }
-  }
+  double top = -kInfinity;
+  std::vector<Segment> segments = monotoneSegments(f, top);
   // A density falling from an infinite spike at an end has no finite top: the density at
   // the mean stands in.
-  top = std::max(top, m.density(m.mean()));
-  if (!(top > 0.0) || !std::isfinite(top)) {
-    return invalidSet();
+  const double atMean = f.logDensity(f.mean());
+  if (std::isfinite(atMean)) {
+    top = std::max(top, atMean);
+  }
+  if (!std::isfinite(top)) {
+    return emptySet(Status::invalid);
   }
   // Start from the level a normal density would have at the ends of its set of this content.
   const double z = host::qnorm(0.5 + 0.5 * (byLength ? 0.5 : target), 0.0, 1.0, 1, 0);
-  double logLevel = std::log(top) - 0.5 * z * z;
+  double logLevel = top - 0.5 * z * z;
   double lo = -kInfinity;  // log levels whose set is too large
   double hi = kInfinity;   // log levels whose set is too small
-  DensitySet best = invalidSet();
+  DensitySet best = emptySet(Status::invalid);
+  LevelSet bestSet{{}, 0.0, false, 0.0, {}};
   double bestError = kInfinity;
   double previousError = kInfinity;
-  for (int step = 1; step <= kMaxLevelSteps; ++step) {
-    const double level = std::exp(logLevel);
-    LevelSet set = levelSet(m, segments, level);
+  double stretch = 1.0;  // the step that widens a one-sided bracket of the log level
+  bool done = false;
+  for (int step = 1; step <= kMaxLevelSteps && !done; ++step) {
+    LevelSet set = levelSet(f, segments, logLevel);
     const double length = totalLength(set.pieces);
-    const double content = totalContent(m, set.pieces);
+    const double content = totalContent(f, set.pieces);
     const double value = byLength ? length : content;
     const double error = value - target;
     if (std::fabs(error) < bestError) {
       bestError = std::fabs(error);
-      best = {set.pieces, length, content,
-              level,      step,   set.capReached ? Status::capReached : Status::converged};
+      best = {set.pieces,
+              length,
+              content,
+              std::exp(logLevel),
+              logLevel,
+              step,
+              set.capReached ? Status::capReached : Status::converged};
+      bestSet = set;
     }
     if (std::fabs(error) <= kLevelTolerance) {
-      return best;
+      break;
     }
     if (error > 0.0) {
       lo = logLevel;
@@ -313,45 +392,211 @@ DensitySet searchLevel(const BetaMixture& m, double target, bool byLength) {
       if (bestError > kLevelTolerance * 100.0) {
         best.status = Status::capReached;
       }
-      return best;
+      done = true;
+      continue;
     }
-    // d value / d log(level): -level^2 sum 1/|f'| for the content, -level sum 1/|f'| for the
-    // length.
-    const double derivative = -(byLength ? level : level * level) * set.inverseSlopes;
+    // d value / d log(level): -level sum 1 / |(log f)'| for the content, -sum 1 / |(log f)'|
+    // for the length.
+    const double derivative = -(byLength ? 1.0 : std::exp(logLevel)) * set.inverseSlopes;
     double next = logLevel - error / derivative;
     // Newton that no longer halves the error (a derivative dominated by an end the doubles
     // cannot resolve) gives way to the bracket.
     const bool slow = std::fabs(error) > 0.5 * previousError;
     previousError = std::fabs(error);
-    if (slow || !(next > lo && next < hi) || !std::isfinite(next)) {
-      if (std::isfinite(lo) && std::isfinite(hi)) {
+    // Before the level is bracketed on both sides, a Newton step in the open direction is
+    // taken even when slow, and a step that leaves the bracket gives way to a stretch that
+    // doubles each time.
+    const bool bracketed = std::isfinite(lo) && std::isfinite(hi);
+    if (!bracketed && std::isfinite(next)) {
+      // Unbracketed, a step moves the log level by at most the stretch: a derivative that
+      // vanishes (the set's ends in a spike) would otherwise throw it to -1e60.
+      next = std::min(std::max(next, logLevel - stretch), logLevel + stretch);
+    }
+    if ((slow && bracketed) || !(next > lo && next < hi) || !std::isfinite(next)) {
+      if (bracketed) {
         next = 0.5 * (lo + hi);
-      } else if (std::isfinite(lo)) {
-        next = lo + std::max(1.0, 2.0 * std::fabs(logLevel - lo));
       } else {
-        next = hi - std::max(1.0, 2.0 * std::fabs(hi - logLevel));
+        next = std::isfinite(lo) ? lo + stretch : hi - stretch;
       }
     }
+    if (!bracketed) {
+      stretch *= 2.0;
+    }
     logLevel = next;
+    if (step == kMaxLevelSteps) {
+      best.status = Status::capReached;
+    }
   }
-  best.status = Status::capReached;
+  if (best.status == Status::invalid) {
+    return best;
+  }
+  if (bestSet.unresolvedContent > kUnresolvedContent) {
+    return emptySet(Status::unresolved);
+  }
+  if (!isLevelSet(f, best, bestSet.unresolvedEnds)) {
+    return emptySet(Status::notLevelSet);
+  }
   return best;
+}
+
+// The mixture with its components in reverse order: the distribution of 1 - X.
+BetaMixture reflected(const BetaMixture& m) {
+  std::vector<double> weight(static_cast<std::size_t>(m.n()) + 1);
+  for (int k = 0; k <= m.n(); ++k) {
+    weight[static_cast<std::size_t>(k)] = m.weight(m.n() - k);
+  }
+  return BetaMixture({m.prior().shape2, m.prior().shape1}, m.n(), weight);
+}
+
+DensitySet mixtureSet(const BetaMixture& mixture, double target, bool byLength) {
+  if (!mixture.valid() || !(target > 0.0 && target < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  if (!(mixture.mean() > 0.5)) {
+    return searchLevel(MixtureSetDensity(mixture), target, byLength);
+  }
+  const BetaMixture other = reflected(mixture);
+  DensitySet set = searchLevel(MixtureSetDensity(other), target, byLength);
+  std::reverse(set.pieces.begin(), set.pieces.end());
+  // Mapped back, ends within an ulp of 1 round onto each other: pieces that then meet are
+  // one piece at the doubles' resolution (the length and content stay those found).
+  std::vector<Ends> pieces;
+  for (const Ends& piece : set.pieces) {
+    const Ends mapped{1.0 - piece.upper, 1.0 - piece.lower};
+    if (!pieces.empty() && !(mapped.lower > pieces.back().upper)) {
+      pieces.back().upper = std::max(pieces.back().upper, mapped.upper);
+    } else {
+      pieces.push_back(mapped);
+    }
+  }
+  set.pieces.swap(pieces);
+  return set;
 }
 
 }  // namespace
 
-DensitySet highestDensitySet(const BetaMixture& mixture, double content) {
-  if (!mixture.valid() || !(content > 0.0 && content < 1.0)) {
-    return invalidSet();
+void SetDensity::addScanPoints(std::vector<double>& points) const {
+  if (points.empty()) {
+    return;
   }
-  return searchLevel(mixture, content, false);
+  const auto range = std::minmax_element(points.begin(), points.end());
+  const double low = *range.first;
+  const double high = *range.second;
+  double step = 1.0;
+  for (int i = 0; i < kScanDefaultEndPoints; ++i) {
+    step *= 0.5;
+    points.push_back(low * step);
+    points.push_back(1.0 - (1.0 - high) * step);
+  }
+}
+
+double MixtureSetDensity::logDensity(double x) const {
+  return m_.logDensity(x);
+}
+
+LogDensityValue MixtureSetDensity::logDensityWithSlope(double x) const {
+  const BetaMixture::LogDensityValue v = m_.logDensityWithSlope(x);
+  return {v.logDensity, v.logSlope};
+}
+
+double MixtureSetDensity::content(double lower, double upper) const {
+  const double c = lower > 0.5 ? m_.cdf(lower, false) - m_.cdf(upper, false)
+                               : m_.cdf(upper, true) - m_.cdf(lower, true);
+  return std::max(c, 0.0);
+}
+
+double MixtureSetDensity::mean() const {
+  return m_.mean();
+}
+
+double MixtureSetDensity::sd() const {
+  return m_.sd();
+}
+
+double MixtureSetDensity::featureWidth() const {
+  const double s = m_.prior().shape1 + m_.prior().shape2 + m_.n();
+  double largest = 0.0;
+  for (int k = m_.first(); k <= m_.last(); ++k) {
+    largest = std::max(largest, m_.weight(k));
+  }
+  double width = m_.sd();
+  for (int k = m_.first(); k <= m_.last(); ++k) {
+    if (m_.weight(k) >= kFeatureWeight * largest) {
+      const double mk = (m_.prior().shape1 + k) / s;
+      width = std::min(width, std::sqrt(mk * (1.0 - mk) / (s + 1.0)));
+    }
+  }
+  return width;
+}
+
+void MixtureSetDensity::addScanPoints(std::vector<double>& x) const {
+  const double a = m_.prior().shape1;
+  const double s = a + m_.prior().shape2 + m_.n();
+  const int first = m_.first();
+  const int last = m_.last();
+  const double reachLow = m_.mean() - kScanSpread * m_.sd();
+  const double reachHigh = m_.mean() + kScanSpread * m_.sd();
+  // An end is refined when its outermost kept component lies beyond the scan or is a spike
+  // (a shape at most 1 at that end): there the components are narrowest and a spike's weight
+  // changes fastest, so their means, modes and points between their means are scanned, and
+  // points approaching the end geometrically, where a spike can hide a turning point.
+  const bool refineLow = a + first <= 1.0 || (a + first) / s < reachLow;
+  const bool refineHigh = s - (a + last) <= 1.0 || (a + last) / s > reachHigh;
+  for (int k = first; k <= last; ++k) {
+    const bool nearLow = refineLow && k - first < kScanEndMeans;
+    const bool nearHigh = refineHigh && last - k < kScanEndMeans;
+    if (!nearLow && !nearHigh) {
+      continue;
+    }
+    const double p = a + k;
+    const double q = s - p;
+    x.push_back(p / s);
+    if (p > 1.0 && q > 1.0) {
+      x.push_back((p - 1.0) / (s - 2.0));
+    }
+    for (int j = 1; j < kScanBetweenMeans; ++j) {
+      x.push_back((p + static_cast<double>(j) / kScanBetweenMeans) / s);
+    }
+  }
+  const double low = (a + first) / s;
+  const double high = (a + last) / s;
+  double step = 1.0;
+  for (int i = 0; i < kScanEndPoints; ++i) {
+    step *= 0.5;
+    if (refineLow) {
+      x.push_back(low * step);
+    }
+    if (refineHigh) {
+      x.push_back(1.0 - (1.0 - high) * step);
+    }
+  }
+}
+
+bool MixtureSetDensity::flat() const {
+  return m_.first() == m_.last() && m_.prior().shape1 + m_.first() == 1.0 &&
+         m_.prior().shape2 + (m_.n() - m_.last()) == 1.0;
+}
+
+DensitySet highestDensitySet(const SetDensity& density, double content) {
+  if (!(content > 0.0 && content < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  return searchLevel(density, content, false);
+}
+
+DensitySet bestSetOfLength(const SetDensity& density, double length) {
+  if (!(length > 0.0 && length < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  return searchLevel(density, length, true);
+}
+
+DensitySet highestDensitySet(const BetaMixture& mixture, double content) {
+  return mixtureSet(mixture, content, false);
 }
 
 DensitySet bestSetOfLength(const BetaMixture& mixture, double length) {
-  if (!mixture.valid() || !(length > 0.0 && length < 1.0)) {
-    return invalidSet();
-  }
-  return searchLevel(mixture, length, true);
+  return mixtureSet(mixture, length, true);
 }
 
 }  // namespace betaplan::posterior

@@ -30,6 +30,25 @@ bool usableTerms(double sum, int first) {
   return first >= 0 && sum > 0.0 && std::isfinite(sum);
 }
 
+// row[y + z] = sum Y[y] Z[z] over the retained ranges of the two scaled vectors, written
+// into row[firstY + firstZ .. lastY + lastZ].
+void convolve(const std::vector<double>& scaledY, int firstY, int lastY,
+              const std::vector<double>& scaledZ, int firstZ, int lastZ, std::vector<double>& row) {
+  std::fill(row.begin() + (firstY + firstZ), row.begin() + (lastY + lastZ) + 1, 0.0);
+  const double* const z = scaledZ.data() + firstZ;
+  const int zCount = lastZ - firstZ + 1;
+  for (int y = firstY; y <= lastY; ++y) {
+    const double py = scaledY[static_cast<std::size_t>(y)];
+    if (py == 0.0) {
+      continue;
+    }
+    double* const out = row.data() + y + firstZ;
+    for (int j = 0; j < zCount; ++j) {
+      out[j] += py * z[j];
+    }
+  }
+}
+
 }  // namespace
 
 void JointTable::refuse() {
@@ -43,81 +62,81 @@ JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::i
     n_ = model.n < 0 ? 0 : model.n;
     return;
   }
-  const int n = model.n;
-  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  const std::size_t size = static_cast<std::size_t>(n_) + 1;
   joint_.assign(size * size, 0.0);
   outcome_.assign(size, 0.0);
-
-  // P(K = k) as doubles: the scaled terms over their sum; those that underflow are 0.
   std::vector<double> probabilityK;
-  std::vector<double> mantissa;
-  std::vector<int> exponent;
   int firstK = 0, lastK = 0;
-  const double sumK = scaledBetaBinomial(n, model.prevalence.shape1, model.prevalence.shape2,
-                                         probabilityK, mantissa, exponent, firstK, lastK);
-  // Shapes so extreme that no term survives the scaling (or none is finite) leave nothing to
-  // normalise: the table is refused rather than filled from an empty or NaN range.
-  if (!usableTerms(sumK, firstK)) {
+  if (!prevalenceProbabilities(model, probabilityK, firstK, lastK) ||
+      !fillRows(model, probabilityK, firstK, lastK)) {
     refuse();
     return;
   }
-  for (std::size_t k = 0; k < size; ++k) {
-    probabilityK[k] /= sumK;
-  }
+  sumColumns();
+  status_ = Status::converged;
+}
 
+bool JointTable::prevalenceProbabilities(const StudyModel& model, std::vector<double>& probability,
+                                         int& first, int& last) {
+  // P(K = k) as doubles: the scaled terms over their sum; those that underflow are 0.
+  std::vector<double> mantissa;
+  std::vector<int> exponent;
+  const double sum = scaledBetaBinomial(n_, model.prevalence.shape1, model.prevalence.shape2,
+                                        probability, mantissa, exponent, first, last);
+  // Shapes so extreme that no term survives the scaling (or none is finite) leave nothing to
+  // normalise: the table is refused rather than filled from an empty or NaN range.
+  if (!usableTerms(sum, first)) {
+    return false;
+  }
+  for (std::size_t k = 0; k <= static_cast<std::size_t>(n_); ++k) {
+    probability[k] /= sum;
+  }
+  return true;
+}
+
+bool JointTable::fillRows(const StudyModel& model, const std::vector<double>& probabilityK,
+                          int firstK, int lastK) {
   if (model.perfectTest) {
-    for (int k = 0; k <= n; ++k) {
+    for (int k = 0; k <= n_; ++k) {
       joint_[index(k, k)] = probabilityK[static_cast<std::size_t>(k)];
     }
-  } else {
-    std::vector<double> scaledY, scaledZ, mantissaZ, row(size);
-    std::vector<int> exponentZ;
-    for (int k = firstK; k <= lastK; ++k) {
-      const double pk = probabilityK[static_cast<std::size_t>(k)];
-      if (pk == 0.0) {
-        continue;
-      }
-      int firstY = 0, lastY = 0, firstZ = 0, lastZ = 0;
-      const double sumY = scaledBetaBinomial(k, model.sensitivity.shape1, model.sensitivity.shape2,
-                                             scaledY, mantissa, exponent, firstY, lastY);
-      const double sumZ =
-          scaledBetaBinomial(n - k, model.specificity.shape2, model.specificity.shape1, scaledZ,
-                             mantissaZ, exponentZ, firstZ, lastZ);
-      if (!usableTerms(sumY, firstY) || !usableTerms(sumZ, firstZ)) {
-        refuse();
-        return;
-      }
-      // Linear convolution of the retained ranges: row[y + z] += Y[y] Z[z].
-      const int tFirst = firstY + firstZ;
-      const int tLast = lastY + lastZ;
-      std::fill(row.begin() + tFirst, row.begin() + tLast + 1, 0.0);
-      const double* const z = scaledZ.data() + firstZ;
-      const int zCount = lastZ - firstZ + 1;
-      for (int y = firstY; y <= lastY; ++y) {
-        const double py = scaledY[static_cast<std::size_t>(y)];
-        if (py == 0.0) {
-          continue;
-        }
-        double* const out = row.data() + y + firstZ;
-        for (int j = 0; j < zCount; ++j) {
-          out[j] += py * z[j];
-        }
-      }
-      const double factor = pk / (sumY * sumZ);
-      for (int t = tFirst; t <= tLast; ++t) {
-        joint_[index(k, t)] = factor * row[static_cast<std::size_t>(t)];
-      }
+    return true;
+  }
+  std::vector<double> scaledY, scaledZ, mantissaY, mantissaZ;
+  std::vector<double> row(static_cast<std::size_t>(n_) + 1);
+  std::vector<int> exponentY, exponentZ;
+  for (int k = firstK; k <= lastK; ++k) {
+    const double pk = probabilityK[static_cast<std::size_t>(k)];
+    if (pk == 0.0) {
+      continue;
+    }
+    int firstY = 0, lastY = 0, firstZ = 0, lastZ = 0;
+    const double sumY = scaledBetaBinomial(k, model.sensitivity.shape1, model.sensitivity.shape2,
+                                           scaledY, mantissaY, exponentY, firstY, lastY);
+    const double sumZ =
+        scaledBetaBinomial(n_ - k, model.specificity.shape2, model.specificity.shape1, scaledZ,
+                           mantissaZ, exponentZ, firstZ, lastZ);
+    if (!usableTerms(sumY, firstY) || !usableTerms(sumZ, firstZ)) {
+      return false;
+    }
+    convolve(scaledY, firstY, lastY, scaledZ, firstZ, lastZ, row);
+    const double factor = pk / (sumY * sumZ);
+    for (int t = firstY + firstZ; t <= lastY + lastZ; ++t) {
+      joint_[index(k, t)] = factor * row[static_cast<std::size_t>(t)];
     }
   }
-  for (int t = 0; t <= n; ++t) {
+  return true;
+}
+
+void JointTable::sumColumns() {
+  for (int t = 0; t <= n_; ++t) {
     const double* const c = column(t);
     double total = 0.0;
-    for (int k = 0; k <= n; ++k) {
+    for (int k = 0; k <= n_; ++k) {
       total += c[k];
     }
     outcome_[static_cast<std::size_t>(t)] = total;
   }
-  status_ = Status::converged;
 }
 
 MixtureWeights JointTable::weights(const StudyModel& model, int positives) const {

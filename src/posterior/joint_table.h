@@ -43,6 +43,13 @@ class JointTable {
 
  private:
   void refuse();
+  // The steps of the constructor: P(K = k) (false when no term survives), the rows
+  // P(K = k, T = t) (false when a test prior's terms do not), and the column sums.
+  bool prevalenceProbabilities(const StudyModel& model, std::vector<double>& probability,
+                               int& first, int& last);
+  bool fillRows(const StudyModel& model, const std::vector<double>& probabilityK, int firstK,
+                int lastK);
+  void sumColumns();
   std::size_t index(int k, int t) const {
     return static_cast<std::size_t>(t) * static_cast<std::size_t>(n_ + 1) +
            static_cast<std::size_t>(k);

@@ -34,6 +34,32 @@ constexpr int kMaxCrossingSteps = 200;  // steps for one end (a crossing of the 
 constexpr int kMaxModeSteps = 200;      // steps locating one turning point of the density
 constexpr int kMaxQuantileSteps = 200;  // steps of one quantile
 
+// The set search's scan for turning points: points every kScanStep sd from the mean out to
+// kScanSpread sd either side (49 points), and, near an end the scan does not reach or where an
+// end component has a shape at most 1, the kScanEndMeans component means nearest that end
+// with their modes and kScanBetweenMeans - 1 points between consecutive means, and
+// kScanEndPoints points approaching the end geometrically (halving the distance each time).
+constexpr double kScanSpread = 12.0;
+constexpr double kScanStep = 0.5;
+// The spread-scaled scan has at most this many points (its step widens to keep to it), and a
+// mixture's narrowest feature is that of its components of weight at least kFeatureWeight of
+// the largest.
+constexpr int kMaxScanPoints = 4096;
+constexpr double kFeatureWeight = 1e-12;
+constexpr int kScanEndMeans = 16;
+constexpr int kScanBetweenMeans = 8;
+constexpr int kScanEndPoints = 120;
+// A density other than the mixture, by default: points approaching each end geometrically
+// from the outermost spread-scaled point.
+constexpr int kScanDefaultEndPoints = 24;
+
+// The check of every set: the log density at an inner end within kEndLogTolerance of the log
+// level. An end between two adjacent doubles with more than kUnresolvedContent of content
+// between them (or a piece too narrow for doubles holding more than that) makes the set
+// unresolved.
+constexpr double kEndLogTolerance = 1e-6;
+constexpr double kUnresolvedContent = 1e-11;
+
 // Stopping tolerances: a set's content (or length) within kLevelTolerance of what is asked;
 // ends and quantiles to a relative bracket width of kEndTolerance.
 constexpr double kLevelTolerance = 1e-13;

@@ -27,40 +27,23 @@ std::vector<Scaled> zeroProbabilities(int n, double alpha, double beta) {
   std::vector<Scaled> anchor(static_cast<std::size_t>(n) + 1);
   Scaled value{0.5, 1};
   anchor[0] = value;
+  // (beta + m) / (alpha + beta + m), divided as mantissas and exponents (beta subnormal
+  // beside a large alpha would underflow to 0); where alpha + beta overflows (shapes near
+  // the largest double) as 1 / (1 + alpha / (beta + m)).
+  const bool overflows = !std::isfinite(alpha + beta);
   for (int m = 0; m < n; ++m) {
-    value = multiply(value, {(beta + m) / ((alpha + beta) + m), 0});
+    Scaled ratio{1.0 / (1.0 + alpha / (beta + m)), 0};
+    if (!overflows) {
+      int numeratorExponent = 0;
+      int denominatorExponent = 0;
+      const double numerator = std::frexp(beta + m, &numeratorExponent);
+      const double denominator = std::frexp((alpha + beta) + m, &denominatorExponent);
+      ratio = {numerator / denominator, numeratorExponent - denominatorExponent};
+    }
+    value = multiply(value, ratio);
     anchor[static_cast<std::size_t>(m) + 1] = value;
   }
   return anchor;
-}
-
-// P(X = i), i = 0..last, X ~ BetaBinomial(m, alpha, beta), from the anchor P(X = 0). The
-// mantissa is moved back into [1/2, 1) only when it leaves [2^-256, 2^256].
-void walkTerms(int m, int last, double alpha, double beta, Scaled anchor,
-               std::vector<double>& mantissa, std::vector<int>& exponent) {
-  double u = anchor.mantissa;
-  int e = anchor.exponent;
-  mantissa[0] = u;
-  exponent[0] = e;
-  for (int i = 0; i < last; ++i) {
-    const double numerator = static_cast<double>(m - i) * (alpha + i);
-    const double denominator = static_cast<double>(i + 1) * (beta + (m - i - 1));
-    const double ratio = numerator / denominator;
-    if (ratio < 0x1p600 && ratio > 0x1p-600) {
-      u *= ratio;
-    } else {
-      const Scaled r = divide({numerator, 0}, {denominator, 0});
-      u *= r.mantissa;
-      e += r.exponent;
-    }
-    if (u > 0x1p256 || u < 0x1p-256) {
-      const Scaled moved = multiply({u, e}, {1.0, 0});
-      u = moved.mantissa;
-      e = moved.exponent;
-    }
-    mantissa[static_cast<std::size_t>(i) + 1] = u;
-    exponent[static_cast<std::size_t>(i) + 1] = e;
-  }
 }
 
 // sum_y P(Y = y) P(Z = t - y) over y = first..last, on the scale of the largest exponent.
@@ -126,10 +109,10 @@ MixtureWeights mixtureWeights(const StudyModel& model, int positives) {
   for (int k = 0; k <= n; ++k) {
     const int yFirst = std::max(0, t - (n - k));
     const int yLast = std::min(k, t);
-    walkTerms(k, yLast, ySuccess, yFailure, anchorY[static_cast<std::size_t>(k)], mantissaY,
-              exponentY);
-    walkTerms(n - k, t - yFirst, zSuccess, zFailure, anchorZ[static_cast<std::size_t>(n - k)],
-              mantissaZ, exponentZ);
+    betaBinomialWalk(k, yLast, ySuccess, yFailure, anchorY[static_cast<std::size_t>(k)], mantissaY,
+                     exponentY);
+    betaBinomialWalk(n - k, t - yFirst, zSuccess, zFailure,
+                     anchorZ[static_cast<std::size_t>(n - k)], mantissaZ, exponentZ);
     const Scaled conditional =
         convolutionTerm(yFirst, yLast, t, mantissaY, exponentY, mantissaZ, exponentZ);
     const Scaled joint =

@@ -23,4 +23,20 @@ bool validModel(const StudyModel& model) {
   return model.perfectTest || (validShapes(model.sensitivity) && validShapes(model.specificity));
 }
 
+const char* statusLabel(Status status) {
+  switch (status) {
+    case Status::converged:
+      return "converged";
+    case Status::capReached:
+      return "the step cap was reached; the best value found is returned";
+    case Status::invalid:
+      return "the input is outside the domain";
+    case Status::unresolved:
+      return "doubles cannot resolve the answer";
+    case Status::notLevelSet:
+      return "the set found fails the equal-density check";
+  }
+  return "unknown status";
+}
+
 }  // namespace betaplan::posterior

@@ -13,8 +13,6 @@
 
 #include <vector>
 
-#include "common/interval_types.h"
-
 namespace betaplan::posterior {
 
 struct BetaShapes {
@@ -32,8 +30,14 @@ struct StudyModel {
 
 // How a computation ended. `converged`: within the tolerance. `capReached`: the iteration cap
 // was reached; the best values found are returned. `invalid`: the input was outside the
-// domain (see each function); results are NaN.
-enum class Status { converged, capReached, invalid };
+// domain (see each function); results are NaN. `unresolved`: the answer lies where doubles
+// cannot resolve it (a set whose end sits between two adjacent doubles with content between
+// them, a limit beyond the accurate shapes); results are NaN. `notLevelSet`: the set found
+// failed its check that the density at every inner end equals its level; results are NaN.
+enum class Status { converged, capReached, invalid, unresolved, notLevelSet };
+
+// A short English label of each status, for messages.
+const char* statusLabel(Status status);
 
 // True when every shape is positive and finite and 0 <= n <= kMaxStudySize (limits.h).
 bool validModel(const StudyModel& model);

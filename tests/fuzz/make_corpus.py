@@ -124,6 +124,60 @@ DORVANE = {
     "quantile": dorvane(2, 0.25, 2.0, 1.0),
 }
 
+def posterior_set(n, t, by_length, perfect, prior, se, sp, level):
+    """n and t bytes, a flag byte (bit 0 length, bit 1 perfect), six shapes, the level."""
+    flags = (1 if by_length else 0) | (2 if perfect else 0)
+    return bytes([n, t, flags]) + doubles(*prior, *se, *sp, level)
+
+
+POSTERIOR_SET = {
+    "ordinary": posterior_set(80, 12, 0, 0, (1, 1), (45, 5), (95, 5), 0.95),
+    "two_pieces": posterior_set(100, 12, 0, 0, (0.5, 4), (45, 5), (95, 5), 0.95),
+    # Sets that once came back empty: a concentrated prior, a spike at 1 at a small content, a
+    # length whose ends lie where the density underflows.
+    "concentrated_prior": posterior_set(10, 0, 0, 1, (5000, 10000), (1, 1), (1, 1), 0.95),
+    "shape_sum_1e10": posterior_set(10, 5, 0, 1, (3e9, 7e9), (1, 1), (1, 1), 0.95),
+    "spike_at_one_small_content": posterior_set(92, 0, 0, 0, (47.6, 0.05), (45, 5), (95, 5), 0.01),
+    "length_with_underflowing_ends": posterior_set(116, 31, 1, 1, (227, 0.7788), (1, 1), (1, 1),
+                                                   0.7676),
+    # A test prior near the largest double once overflowed the weights' walk.
+    "sensitivity_1e307": posterior_set(20, 5, 0, 0, (2, 8), (1e307, 1), (95, 5), 0.95),
+    "both_spikes_length": posterior_set(26, 25, 1, 0, (0.908983, 0.600816), (3.93824, 1.8317),
+                                        (0.900932, 3.44698), 0.95),
+    # Found by fuzzing: a small content at a peak, which the level's last doubles resolve to
+    # about 1e-11 only.
+    "small_content_at_a_peak": posterior_set(20, 5, 0, 0, (2, 8), (4.8828125e303, 1.0000000000145517),
+                                             (95, 5), 3.229081631124231e-05),
+    # Found by fuzzing: a subnormal test shape beside a huge one made P(X = 0) underflow to 0.
+    "subnormal_test_shape": posterior_set(80, 12, 0, 0, (1, 1), (1.8835112235696105e300, 5.387879933e-315),
+                                          (5.333402126e-315, 1.9035983721424796e185), 0.5),
+    # Found by fuzzing: two pieces within an ulp of 1 that met once mapped back from the
+    # reflected search.
+    "pieces_meeting_at_one": posterior_set(20, 5, 0, 0, (3.6893488147419103e19, 1.974386419144287e-16),
+                                           (1.0582936247e-314, 5.299808824e-315),
+                                           (3.0769354995142604e-182, 1.8696057347150202e185),
+                                           0.9500000000000148),
+    "bad_level": posterior_set(10, 3, 0, 0, (1, 1), (45, 5), (95, 5), 1.5),
+    "bad_shape": posterior_set(10, 3, 0, 0, (0, 1), (45, 5), (95, 5), 0.5),
+}
+
+
+def planning(n, perfect, prior, se, sp, level, width, worst):
+    """n byte, flag byte (bit 0 perfect), six shapes, level, width, worst."""
+    return bytes([n, 1 if perfect else 0]) + doubles(*prior, *se, *sp, level, width, worst)
+
+
+PLANNING = {
+    "perfect": planning(40, 1, (3.5, 17.25), (1, 1), (1, 1), 0.95, 0.1, 0.95),
+    "imperfect": planning(30, 0, (2, 8), (90, 10), (95, 5), 0.95, 0.1, 0.95),
+    "poor_test": planning(60, 0, (2, 8), (12, 8), (14, 6), 0.95, 0.15, 1.0),
+    # Priors beyond the host's accurate shapes once gave ALC = 1 as if it were right.
+    "prior_1e300": planning(10, 1, (1e300, 1e300), (1, 1), (1, 1), 0.95, 0.1, 0.95),
+    "prior_1e20_imperfect": planning(10, 0, (1e20, 1e20), (45, 5), (95, 5), 0.95, 0.1, 0.95),
+    "sensitivity_1e307": planning(20, 0, (2, 8), (1e307, 1), (95, 5), 0.95, 0.1, 0.95),
+    "spike_prior": planning(50, 0, (0.05, 3), (45, 5), (95, 5), 0.9, 0.05, 0.9),
+}
+
 TARGETS = {
     "interval_quenor": INTERVAL,
     "interval_lirbanet": INTERVAL,
@@ -131,6 +185,8 @@ TARGETS = {
     "inv_logit": INV_LOGIT,
     "vantrel": VANTREL,
     "dorvane": DORVANE,
+    "posterior_set": POSTERIOR_SET,
+    "planning_criteria": PLANNING,
 }
 
 

@@ -177,3 +177,53 @@ test_that("a set search that finds no set gives an NA set with a warning, never 
     }
   }
 })
+
+test_that("concentrated, spike and long-length posteriors get a set of the asked size", {
+  cases <- list(
+    list(what = "flat prior, 5000 of 10000", t = 5000, n = 10000, prior = c(1, 1)),
+    list(what = "prior (5000, 10000), 0 of 10", t = 0, n = 10, prior = c(5000, 10000)),
+    list(what = "prior (3130, 6260)", t = 3, n = 10, prior = c(3130, 6260)),
+    list(what = "shape sum 1e10", t = 5, n = 10, prior = c(3e9, 7e9)),
+    list(what = "spike at 1, content 0.01", t = 0, n = 92, prior = c(47.6, 0.05),
+         sensitivity = c(45, 5), specificity = c(95, 5), level = 0.01),
+    list(what = "length 0.7676, ends where the density underflows", t = 31, n = 116,
+         prior = c(227, 0.7788), by = "length", level = 0.7676)
+  )
+  for (case in cases) {
+    level <- if (is.null(case$level)) 0.95 else case$level
+    post <- expect_no_warning(prevalence_posterior(
+      case$t, case$n, prior = case$prior, sensitivity = case$sensitivity,
+      specificity = case$specificity, level = if (is.null(case$by)) level else 0.95))
+    if (is.null(case$by)) {
+      expect_near(post$content, level, 1e-12, label = case$what)
+      expect_true(post$lower <= post$upper && post$lower >= 0 && post$upper <= 1,
+                  label = case$what)
+    } else {
+      set <- expect_no_warning(posterior_set(post, level = level, by = "length"))
+      expect_near(attr(set, "length"), level, 1e-12, label = case$what)
+    }
+  }
+})
+
+
+test_that("test priors with shapes near the largest double give the posterior", {
+  cases <- list(
+    list(sensitivity = c(1e307, 1), specificity = c(95, 5)),
+    list(sensitivity = c(45, 5), specificity = c(1e307, 1)),
+    list(sensitivity = c(1e308, 1e308), specificity = c(95, 5))
+  )
+  for (case in cases) {
+    post <- expect_no_warning(prevalence_posterior(5, 20, prior = c(2, 8),
+                                                   sensitivity = case$sensitivity,
+                                                   specificity = case$specificity))
+    w <- attr(post, "weights")[[1L]]
+    expect_true(all(is.finite(w)))
+    expect_near(sum(w), 1, 1e-13)
+    expect_near(post$content, 0.95, 1e-12)
+  }
+  # A sensitivity of 1 - 1e-307 is a perfect sensitivity: every positive of a specific test
+  # is a case, as the planning of the same study says.
+  near_perfect <- prevalence_posterior(5, 20, prior = c(2, 8), sensitivity = c(1e307, 1),
+                                       specificity = c(1e307, 1))
+  expect_near(near_perfect$mean, 7 / 30, 1e-12)
+})

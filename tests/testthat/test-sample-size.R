@@ -224,8 +224,59 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
   crit <- sample_size_criteria(c(good$n - 1, good$n), c(2, 8), c(90, 10), c(95, 5),
                                width = 0.15)
   expect_true(crit$alc[[2L]] <= 0.15 && crit$alc[[1L]] > 0.15)
-  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
-                             "`max_n` must be at most 2000")
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 2e5),
+                             "`max_n` must be at most 100000")
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 6000,
+                                         exact = TRUE),
+                             "`max_n` must be at most 5000")
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 6000, worst = 1,
+                                         criterion = "woc"),
+                             "`max_n` must be at most 5000")
+})
+
+test_that("an imperfect test's default route agrees with the exact route within its bound", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  cases <- list(
+    list(name = "good", n = 500, prior = c(3.5, 17.25), se = c(90, 10), sp = c(95, 5),
+         level = 0.95, width = 0.1, worst = 0.95),
+    list(name = "poor test", n = 400, prior = c(2, 2), se = c(12, 8), sp = c(14, 6),
+         level = 0.95, width = 0.2, worst = 0.9),
+    list(name = "spike prior", n = 700, prior = c(0.5, 4), se = c(90, 10), sp = c(95, 5),
+         level = 0.95, width = 0.1, worst = 0.95),
+    list(name = "two pieces", n = 300, prior = c(0.6, 0.6), se = c(30, 30), sp = c(30, 30),
+         level = 0.5, width = 0.1, worst = 0.8)
+  )
+  for (c in cases) {
+    args <- list(c$n, c$prior, c$se, c$sp, level = c$level, width = c$width, worst = c$worst)
+    fast <- do.call(sample_size_criteria, args)
+    exact <- do.call(sample_size_criteria, c(args, exact = TRUE))
+    bound <- attr(fast, "bound")
+    for (what in c("alc", "acc", "woc")) {
+      expect_lt(abs(fast[[what]] - exact[[what]]), 1e-10, label = paste(c$name, what))
+      expect_lt(bound[, what], 1e-8, label = paste(c$name, what, "bound"))
+    }
+  }
+})
+
+test_that("the default route gives the same bits for any number of threads", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  one <- sample_size_criteria(c(800, 1200), c(0.5, 4), c(90, 10), c(95, 5), threads = 1)
+  four <- sample_size_criteria(c(800, 1200), c(0.5, 4), c(90, 10), c(95, 5), threads = 4)
+  expect_identical(four, one)
+  withr::local_options(betaplan.threads = 3L)
+  expect_identical(sample_size_criteria(c(800, 1200), c(0.5, 4), c(90, 10), c(95, 5)), one)
+})
+
+test_that("exact and threads are checked before any native call", {
+  cases <- list(
+    list(quote(sample_size_criteria(10, c(1, 1), exact = NA)), "`exact` must be TRUE or FALSE"),
+    list(quote(sample_size_criteria(10, c(1, 1), threads = 0)), "`threads` must be"),
+    list(quote(sample_size_criteria(10, c(1, 1), threads = 1.5)), "`threads` must be"),
+    list(quote(sample_size(c(1, 1), threads = "2")), "`threads` must be")
+  )
+  for (case in cases) {
+    expect_error_before_native(eval(case[[1L]]), case[[2L]])
+  }
 })
 
 test_that("the large-n limits agree with the high-precision references to 1e-6", {
@@ -293,6 +344,9 @@ test_that("native work stops between blocks of outcomes when R asks it to", {
   skip_if_not(imperfect_test_available(), "imperfect test not built")
   expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
                "time limit")
+  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5),
+                                            exact = TRUE)),
+               "time limit")
   # The package works normally afterwards.
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
 })
@@ -344,4 +398,27 @@ test_that("a user interrupt of the planning functions is R's interrupt, not an e
   }
   expect_interrupted_at(cases)
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
+})
+
+test_that("concentrated priors give the right criteria or NaN with a warning, never a wrong value", {
+  # Beyond shapes of 1e13 the host's Beta functions lose accuracy: NaN, and a warning.
+  beyond <- list(list(prevalence = c(1e300, 1e300)), list(prevalence = c(1e100, 1e100)),
+                 list(prevalence = c(1e20, 1e20)), list(prevalence = c(2, 1e13)),
+                 list(prevalence = c(1e20, 1e20), sensitivity = c(45, 5),
+                      specificity = c(95, 5)))
+  for (case in beyond) {
+    expect_warning(got <- sample_size_criteria(10, case$prevalence, case$sensitivity,
+                                               case$specificity),
+                   "beyond what the computation resolves")
+    expect_true(all(is.nan(c(got$alc, got$acc, got$woc))))
+  }
+  expect_warning(expect_error(sample_size(c(1e300, 1e300)), "could not be computed"),
+                 "beyond what the computation resolves")
+  # Below the limit the criteria are the normal limit's: the set of Beta(s + t, s + 10 - t)
+  # has length 2 qnorm(0.975) sd to within 1e-6 relative at these shapes.
+  for (s in c(1e10, 1e12)) {
+    got <- expect_no_warning(sample_size_criteria(10, c(s, s)))
+    expect_near(got$alc / (2 * stats::qnorm(0.975) * sqrt(0.25 / (2 * s + 11))), 1, 1e-5)
+    expect_near(got$acc, 1, 1e-12)
+  }
 })

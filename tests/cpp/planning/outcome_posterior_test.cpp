@@ -1,4 +1,4 @@
-// One outcome's sets: the checked search, its reflection and its bisection fallback.
+// One outcome's sets from the posterior core's checked search.
 #include "planning/outcome_posterior.h"
 
 #include <gtest/gtest.h>
@@ -28,27 +28,24 @@ std::vector<double> reversed(const std::vector<double>& w) {
   return std::vector<double>(w.rbegin(), w.rend());
 }
 
-TEST(OutcomePosterior, LengthsAgreeWithTheCoreAndUnderReflection) {
+// Lengths and contents of a mixture and of its mirror image are the same, and agree with
+// the core's set in the mixture's own orientation.
+TEST(OutcomePosterior, LengthsAndContentsAgreeUnderReflection) {
   for (const Case& c : kCases) {
     const posterior::BetaMixture m(c.prior, 5, c.weight);
-    const posterior::BetaMixture mirror({c.prior.shape2, c.prior.shape1}, 5, reversed(c.weight));
+    const OutcomePosterior own(c.prior, 5, c.weight);
+    const OutcomePosterior mirror({c.prior.shape2, c.prior.shape1}, 5, reversed(c.weight));
     for (double level : {0.5, 0.8, 0.95}) {
-      const double core = posterior::highestDensitySet(m, level).length;
-      // The core's search is sound for these in their own orientation when the mode is
-      // below 1/2; the bisection, the checked search of either orientation must agree.
-      const double bisected = bisectedHighestDensityLength(m, level);
-      const double bisectedMirror = bisectedHighestDensityLength(mirror, level);
-      const double checked = OutcomePosterior(c.prior, 5, c.weight).highestDensityLength(level);
-      const double checkedMirror =
-          OutcomePosterior({c.prior.shape2, c.prior.shape1}, 5, reversed(c.weight))
-              .highestDensityLength(level);
-      // Ends by bisection to the last bits, content to 1e-13: lengths within about 1e-12.
-      EXPECT_NEAR(bisected, bisectedMirror, 1e-11) << "level " << level;
-      EXPECT_NEAR(checked, bisected, 1e-11) << "level " << level;
-      EXPECT_NEAR(checkedMirror, bisected, 1e-11) << "level " << level;
-      if (c.prior.shape1 != c.prior.shape2) {
-        EXPECT_NEAR(core, bisected, 1e-11) << "level " << level;
-      }
+      const posterior::DensitySet core = posterior::highestDensitySet(m, level);
+      ASSERT_EQ(core.status, posterior::Status::converged) << "level " << level;
+      EXPECT_NEAR(core.content, level, 1e-12) << "level " << level;
+      EXPECT_EQ(own.highestDensityLength(level), core.length) << "level " << level;
+      EXPECT_NEAR(mirror.highestDensityLength(level), core.length, 1e-11) << "level " << level;
+    }
+    for (double width : {0.05, 0.2, 0.5}) {
+      const double content = own.bestIntervalContent(width);
+      EXPECT_TRUE(content > 0.0 && content < 1.0) << "width " << width;
+      EXPECT_NEAR(mirror.bestIntervalContent(width), content, 1e-11) << "width " << width;
     }
   }
 }

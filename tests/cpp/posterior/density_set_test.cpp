@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/rmath_host.h"
 #include "posterior_reference.h"
 
 namespace {
@@ -156,6 +157,132 @@ TEST(DensitySet, RandomStudiesKeepTheSetIdentities) {
     EXPECT_NEAR(recomputed, set.content, 1e-12) << "study " << i;
   }
   EXPECT_GT(converged, 380);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace betaplan::posterior;
+
+// Valid studies whose set was once missing: concentrated posteriors whose peak the scan over
+// [0, 1] stepped over (flat prior at n = 10000, priors with shape sums of 1e4 and more), a
+// spike at 1 at a small content, and a set of a given length whose ends lie where the density
+// underflows a double.
+struct SetCase {
+  const char* what;
+  StudyModel model;
+  int positives;
+  double level;
+  bool byLength;
+};
+
+const SetCase kSetCases[] = {
+    {"flat prior, 5000 of 10000", {10000, {1.0, 1.0}, true, {1, 1}, {1, 1}}, 5000, 0.95, false},
+    {"prior (5000, 10000), 0 of 10", {10, {5000.0, 10000.0}, true, {1, 1}, {1, 1}}, 0, 0.95, false},
+    {"prior (3130, 6260), 3 of 10", {10, {3130.0, 6260.0}, true, {1, 1}, {1, 1}}, 3, 0.9, false},
+    {"prior (3130, 6260), imperfect test",
+     {10, {3130.0, 6260.0}, false, {90.0, 10.0}, {95.0, 5.0}},
+     3,
+     0.95,
+     false},
+    {"shape sum 1e10", {10, {3e9, 7e9}, true, {1, 1}, {1, 1}}, 5, 0.95, false},
+    {"shape sum 1e10, length", {10, {3e9, 7e9}, true, {1, 1}, {1, 1}}, 5, 1e-4, true},
+    {"spike at 1, content 0.01",
+     {92, {47.6, 0.05}, false, {45.0, 5.0}, {95.0, 5.0}},
+     0,
+     0.01,
+     false},
+    {"spike at 1, content 0.5", {92, {47.6, 0.05}, false, {45.0, 5.0}, {95.0, 5.0}}, 0, 0.5, false},
+    {"length with underflowing ends",
+     {116, {227.0, 0.7788}, true, {1, 1}, {1, 1}},
+     31,
+     0.7676,
+     true},
+    {"length 0.99 of a concentrated posterior",
+     {10000, {1.0, 1.0}, true, {1, 1}, {1, 1}},
+     5000,
+     0.99,
+     true},
+};
+
+// Each set has the asked content (or length), its ends in [0, 1] in order, and the same log
+// density at every inner end.
+TEST(DensitySet, EveryValidStudyGetsItsSet) {
+  for (const SetCase& c : kSetCases) {
+    const BetaMixture m = BetaMixture::posterior(c.model, c.positives);
+    const DensitySet set = c.byLength ? bestSetOfLength(m, c.level) : highestDensitySet(m, c.level);
+    ASSERT_EQ(set.status, Status::converged) << c.what;
+    ASSERT_FALSE(set.pieces.empty()) << c.what;
+    EXPECT_NEAR(c.byLength ? set.length : set.content, c.level, 1e-12) << c.what;
+    double last = 0.0;
+    for (const betaplan::Ends& piece : set.pieces) {
+      EXPECT_LE(last, piece.lower) << c.what;
+      EXPECT_LE(piece.lower, piece.upper) << c.what;
+      EXPECT_LE(piece.upper, 1.0) << c.what;
+      last = piece.upper;
+      for (double x : {piece.lower, piece.upper}) {
+        if (x > 0.0 && x < 1.0) {
+          EXPECT_NEAR(m.logDensity(x), set.logDensityLevel, 1e-6) << c.what << " at " << x;
+        }
+      }
+    }
+  }
+}
+
+// A symmetric Beta's highest-density set is its equal-tailed interval: the concentrated
+// posteriors are checked against the host's quantiles.
+TEST(DensitySet, ConcentratedSymmetricPosteriorsMatchTheirQuantiles) {
+  for (double shape : {5001.0, 5e5, 5e9}) {
+    const BetaMixture m({shape, shape}, 0, {1.0});
+    const DensitySet set = highestDensitySet(m, 0.95);
+    ASSERT_EQ(set.status, Status::converged) << shape;
+    ASSERT_EQ(set.pieces.size(), 1u) << shape;
+    const double lower = betaplan::host::qbeta(0.025, shape, shape, 1, 0);
+    const double sd = std::sqrt(0.25 / (2.0 * shape + 1.0));
+    EXPECT_NEAR(set.pieces[0].lower, lower, 1e-9 * sd) << shape;
+    EXPECT_NEAR(set.pieces[0].upper, 1.0 - lower, 1e-9 * sd) << shape;
+  }
+}
+
+// The search sees a density only through SetDensity: a two-peaked density written by hand,
+// 0.4 Beta(2, 30) + 0.6 Beta(40, 8), gets a two-piece set of the asked content.
+class TwoBetas : public SetDensity {
+ public:
+  double logDensity(double x) const override { return std::log(density(x)); }
+  LogDensityValue logDensityWithSlope(double x) const override {
+    const double d1 = 0.4 * betaplan::host::dbeta(x, 2, 30, 0);
+    const double d2 = 0.6 * betaplan::host::dbeta(x, 40, 8, 0);
+    const double slope = d1 * (1.0 / x - 29.0 / (1.0 - x)) + d2 * (39.0 / x - 7.0 / (1.0 - x));
+    return {std::log(d1 + d2), slope / (d1 + d2)};
+  }
+  double content(double lower, double upper) const override { return cdf(upper) - cdf(lower); }
+  double mean() const override { return 0.4 * 2.0 / 32.0 + 0.6 * 40.0 / 48.0; }
+  double sd() const override { return 0.38; }
+
+ private:
+  static double density(double x) {
+    return 0.4 * betaplan::host::dbeta(x, 2, 30, 0) + 0.6 * betaplan::host::dbeta(x, 40, 8, 0);
+  }
+  static double cdf(double x) {
+    return 0.4 * betaplan::host::pbeta(x, 2, 30, 1, 0) +
+           0.6 * betaplan::host::pbeta(x, 40, 8, 1, 0);
+  }
+};
+
+TEST(DensitySet, AnyDensityThroughTheInterface) {
+  const TwoBetas f;
+  for (double content : {0.8, 0.9, 0.99}) {
+    const DensitySet set = highestDensitySet(f, content);
+    ASSERT_EQ(set.status, Status::converged) << content;
+    EXPECT_EQ(set.pieces.size(), 2u) << content;
+    EXPECT_NEAR(set.content, content, 1e-12) << content;
+    for (const betaplan::Ends& piece : set.pieces) {
+      for (double x : {piece.lower, piece.upper}) {
+        EXPECT_NEAR(f.logDensity(x), set.logDensityLevel, 1e-6) << content << " at " << x;
+      }
+    }
+  }
 }
 
 }  // namespace

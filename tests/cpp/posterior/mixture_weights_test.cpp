@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "posterior/joint_table.h"
 #include "posterior_reference.h"
@@ -34,41 +36,66 @@ TEST(MixtureWeights, MatchTheReferenceWeights) {
   }
 }
 
-TEST(MixtureWeights, TheJointTableColumnGivesTheSameWeights) {
-  for (const auto& [name, ref] : readWeightReference()) {
-    if (ref.study.model.n > 300) {
-      continue;
-    }
-    const JointTable table(ref.study.model);
-    const MixtureWeights got = table.weights(ref.study.model, ref.study.positives);
-    ASSERT_EQ(got.status, Status::converged) << name;
-    for (std::size_t k = 0; k < ref.weight.size(); ++k) {
-      if (ref.weight[k] > 1e-280) {
-        EXPECT_NEAR(got.weight[k], ref.weight[k], 1e-12 * ref.weight[k]) << name << " k " << k;
+// The joint table's columns and the one-outcome walk give the same weights (to 1e-12
+// relative where a weight times P(T = t) is well above the table's absolute bound): over every
+// reference model, at its outcome and at t = 0, n / 3 and n, and over models with shapes near
+// the largest double, where a ratio's numerator or denominator overflows.
+TEST(MixtureWeights, TheJointTableAndTheWalkAgreeOnEveryModel) {
+  std::vector<StudyModel> models;
+  for (const auto& entry : readWeightReference()) {
+    models.push_back(entry.second.study.model);
+  }
+  const double huge = DBL_MAX / 4;
+  models.push_back({20, {2.0, 8.0}, false, {1e307, 1.0}, {95.0, 5.0}});
+  models.push_back({20, {2.0, 8.0}, false, {45.0, 5.0}, {1.0, 1e307}});
+  models.push_back({20, {2.0, 8.0}, false, {huge, huge}, {huge, 2.0}});
+  models.push_back({30, {huge, 3.0}, false, {45.0, 5.0}, {95.0, 5.0}});
+  models.push_back({30, {huge, huge}, false, {1e-300, 1e300}, {95.0, 5.0}});
+  for (const StudyModel& model : models) {
+    const JointTable table(model);
+    ASSERT_EQ(table.status(), Status::converged) << model.n;
+    for (int t : {0, model.n / 3, model.n}) {
+      const MixtureWeights walk = mixtureWeights(model, t);
+      const MixtureWeights column = table.weights(model, t);
+      ASSERT_EQ(walk.status, Status::converged) << model.n << " t " << t;
+      ASSERT_EQ(column.status, Status::converged) << model.n << " t " << t;
+      const double outcome = table.outcome(t);
+      double total = 0.0;
+      for (std::size_t k = 0; k < walk.weight.size(); ++k) {
+        const double want = walk.weight[k];
+        ASSERT_TRUE(std::isfinite(want)) << model.n << " t " << t << " k " << k;
+        total += want;
+        EXPECT_NEAR(column.weight[k], want, 1e-12 * want + 4e-301 / outcome)
+            << model.sensitivity.shape1 << " n " << model.n << " t " << t << " k " << k;
       }
+      EXPECT_NEAR(total, 1.0, 1e-13) << model.n << " t " << t;
     }
   }
 }
 
+// All 1000 positive with an insensitive, specific test and a low prevalence: P(T = t) is far
+// below the double range, so the table's column underflows to 0 and the table hands the
+// outcome to the one-outcome walk; both give the 50-digit reference weights.
 TEST(MixtureWeights, AnImprobableOutcomeKeepsItsWeights) {
-  // All 1000 positive with an insensitive, specific test and a low prevalence: P(T = t) is
-  // far below the double range, yet the weights are ordinary numbers summing to 1, and the
-  // joint table, whose column underflows, hands the outcome to the same computation.
-  const StudyModel model{1000, {1.0, 200.0}, false, {20.0, 80.0}, {990.0, 10.0}};
-  const MixtureWeights w = mixtureWeights(model, 1000);
-  ASSERT_EQ(w.status, Status::converged);
-  double total = 0.0;
-  for (double v : w.weight) {
-    total += v;
+  const auto references = readWeightReference();
+  const auto found = references.find("improbable_1000");
+  ASSERT_NE(found, references.end()) << "tests/cpp/data/posterior_weights.csv lacks the case";
+  const auto& ref = found->second;
+  const JointTable table(ref.study.model);
+  EXPECT_EQ(table.outcome(ref.study.positives), 0.0);
+  const MixtureWeights walk = mixtureWeights(ref.study.model, ref.study.positives);
+  const MixtureWeights column = table.weights(ref.study.model, ref.study.positives);
+  ASSERT_EQ(walk.status, Status::converged);
+  ASSERT_EQ(column.status, Status::converged);
+  int compared = 0;
+  for (std::size_t k = 0; k < ref.weight.size(); ++k) {
+    if (ref.weight[k] > 1e-300) {
+      ++compared;
+      EXPECT_NEAR(walk.weight[k], ref.weight[k], 1e-12 * ref.weight[k]) << k;
+      EXPECT_NEAR(column.weight[k], ref.weight[k], 1e-12 * ref.weight[k]) << k;
+    }
   }
-  EXPECT_NEAR(total, 1.0, 1e-13);
-  EXPECT_GT(w.weight[1000], 0.01);
-  const JointTable table(model);
-  EXPECT_EQ(table.outcome(1000), 0.0);
-  const MixtureWeights fromTable = table.weights(model, 1000);
-  for (std::size_t k = 0; k < w.weight.size(); ++k) {
-    EXPECT_EQ(fromTable.weight[k], w.weight[k]) << k;
-  }
+  EXPECT_GT(compared, 100);
 }
 
 // Table columns are exact to an absolute 4 * 2^-1000 (about 4e-301): a weight w_k of an
