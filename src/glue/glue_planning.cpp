@@ -7,7 +7,7 @@
 // default route runs its threads inside one step of its work and calls no R from them.
 //
 // The posteriors of one n are searched in blocks of outcomes (on the default route, in its
-// steps; on the exact route, after the joint table is built in its steps), with a check for a
+// steps; on the exact route, also between blocks of the joint table's rows), with a check for a
 // user interrupt between blocks. The check cannot jump over the C++ objects of the evaluation
 // (see glue_interrupt.h): an interrupt ends the evaluation, which is destroyed as the
 // functions below return normally, and only then does R's own jump resume, so the user gets
@@ -59,8 +59,8 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
 // every asked criterion is a number, 3 when a criterion is NaN because a posterior is beyond
 // what the computation resolves, 2 for a model outside the domain; the last three are the
 // error bounds of alc, acc and woc.
-constexpr const char* kResultNames[] = {"alc",     "acc",      "woc",       "woc_lower",
-                                        "skipped", "outcomes", "status",    "alc_bound",
+constexpr const char* kResultNames[] = {"alc",       "acc",      "woc",    "woc_lower",
+                                        "skipped",   "outcomes", "status", "alc_bound",
                                         "acc_bound", "woc_bound"};
 constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
 
@@ -110,10 +110,20 @@ betaplan::posterior::StudyModel imperfectModel(int n, const double* shapes) {
   return {n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
 }
 
-// The joint table is built in the constructor, before the first interrupt check.
+// The joint table is built in the constructor, with interrupt checks between its rows.
 bool exactImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
                         double* out, SEXP token) {
-  betaplan::planning::ImperfectTestEvaluation evaluation(imperfectModel(n, shapes), r);
+  // The table's build checks for an interrupt between blocks of its rows.
+  R_xlen_t rows = 0;
+  bool unwind = false;
+  betaplan::planning::ImperfectTestEvaluation evaluation(imperfectModel(n, shapes), r, [&] {
+    unwind = unwind || betaplan::glue::unwindRequested(token, rows);
+    rows += betaplan::posterior::JointTable::kRowsPerCheck;
+    return !unwind;
+  });
+  if (unwind) {
+    return false;
+  }
   if (!evaluation.valid()) {
     return fillResult(evaluation.finish(), out);
   }
@@ -192,9 +202,10 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfect      ? perfectTest(size, shapes, request, REAL(result), token)
-           : exactRoute ? exactImperfectTest(size, shapes, request, REAL(result), token)
-                        : fastImperfectTest(size, shapes, request, threadCount, REAL(result), token);
+    done = perfect ? perfectTest(size, shapes, request, REAL(result), token)
+           : exactRoute
+               ? exactImperfectTest(size, shapes, request, REAL(result), token)
+               : fastImperfectTest(size, shapes, request, threadCount, REAL(result), token);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   } catch (const std::system_error&) {
