@@ -13,7 +13,9 @@ sample_size_scenarios(
   max_n = NULL,
   deff = NULL,
   cluster_size = NULL,
-  icc = NULL
+  icc = NULL,
+  exact = FALSE,
+  threads = getOption("betaplan.threads", 1L)
 )
 }
 \arguments{
@@ -51,6 +53,10 @@ neighbouring whole effective sizes. The approximation treats the design's loss o
 information as a loss of subjects; it does not model the clusters themselves.}
 
 \item{cluster_size, icc}{See \code{deff}.}
+
+\item{exact, threads}{As for \code{\link[=sample_size]{sample_size()}}, for every row: the route of an imperfect
+test and the threads of its default route. With a parallel \code{\link[future:plan]{future::plan()}}, keep
+\code{threads} at 1 unless the workers have cores to spare.}
 }
 \value{
 The scenario table with the columns \code{n}, \code{value}, \code{met} and \code{limit} of each

@@ -195,6 +195,22 @@ test_that("many scenarios give the answers of one search each, also on 2 workers
   expect_identical(spread$n, one_by_one)
 })
 
+test_that("sample_size_scenarios() passes exact and threads to every row", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  scenarios <- data.frame(prevalence_shape1 = 2, prevalence_shape2 = 8,
+                          sensitivity_shape1 = 90, sensitivity_shape2 = 10,
+                          specificity_shape1 = 95, specificity_shape2 = 5, width = 0.2)
+  for (exact in c(FALSE, TRUE)) {
+    direct <- sample_size(c(2, 8), c(90, 10), c(95, 5), width = 0.2, exact = exact)
+    got <- sample_size_scenarios(scenarios, exact = exact, threads = 2)
+    expect_identical(got$n, direct$n, label = paste("exact =", exact))
+    expect_identical(got$value, direct$value, label = paste("exact =", exact))
+  }
+  # Bad table-wide arguments are the caller's error, not an NA in every row.
+  expect_error(sample_size_scenarios(scenarios, threads = 0), "`threads` must be")
+  expect_error(sample_size_scenarios(scenarios, exact = NA), "`exact` must be")
+})
+
 test_that("sample_size() finds the smallest n of the high-precision references", {
   ref <- read_reference("sample_size_boundaries.csv")
   skip_if(is.null(ref), "reference table not at hand")
