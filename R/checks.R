@@ -140,6 +140,15 @@ check_flag <- function(x, name) {
   invisible(x)
 }
 
+# A number of threads: one whole number from 1.
+check_threads <- function(x, name = "threads") {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) || x < 1 ||
+      x != round(x) || x > .Machine$integer.max) {
+    stop_arg(name, "a single whole number from 1")
+  }
+  as.integer(x)
+}
+
 # The shapes c(shape1, shape2) of a prior given as two numbers or as a fitted prior object;
 # a test-accuracy prior given as numbers that look like probabilities warns (see
 # warn_probabilities_as_shapes()).

@@ -485,8 +485,9 @@ planner_posterior_table <- function(post) {
 # The page runs the search and the predictive at the n found in a separate R process
 # (callr), so that it stays usable and so that Cancel can end the work by ending that
 # process. The process writes its stage to its standard output, and the search's progress
-# bar reports there through cli's "logger" handler: one line "<time> <id> <k>/NA updated"
-# per update, k being the number of criterion evaluations so far.
+# bar reports there through cli's "logger" handler: one line "<time> <id> <k>/<total> updated"
+# per update, k being the number of criterion evaluations so far (<total> is the search's own
+# estimate, or NA).
 
 planner_job_start <- function(prior, sensitivity, specificity, target, log) {
   callr::r_bg(function(prior, sensitivity, specificity, target) {
@@ -591,7 +592,7 @@ planner_job_progress <- function(lines, max_n, elapsed) {
   stage <- if (any(lines == "stage report")) "report" else if (length(at) > 0L) "predictive" else
     "search"
   n <- if (length(at) > 0L) as.integer(sub("^stage predictive ", "", at[[1L]])) else NA_integer_
-  counts <- regmatches(lines, regexpr("[0-9]+(?=/NA )", lines, perl = TRUE))
+  counts <- regmatches(lines, regexpr("[0-9]+(?=/([0-9]+|NA) )", lines, perl = TRUE))
   done <- if (length(counts) > 0L) as.integer(counts[[length(counts)]]) else 0L
   done <- as.integer(min(done, bound))
   if (stage != "search") done <- as.integer(bound)

@@ -12,6 +12,14 @@
 #' The work grows with the cube of `n`: about a second for `n = 1000`, and a minute or two at
 #' the largest `n` the library accepts, [max_sample_size()] (5000).
 #'
+#' Above that, up to n = 100,000, the distribution comes from the rows of the joint table of
+#' diseased and positives that [sample_size()] uses: the rows P(T = t | K = k) at about 1000
+#' nodes in k by fast convolution, log-interpolated between them, and P(T = t) from their
+#' columns on a grid of t, log-interpolated between the grid points wherever a check at each
+#' gap's middle shows the interpolant within 1e-13, and from the column itself elsewhere.
+#' Where both answer (n up to 5000) the two agree to 1e-10. It takes a fraction of a second at
+#' n = 10,000, can be interrupted, and shares its work among `threads` with the same results.
+#'
 #' @section Interrupts:
 #' The library computes the whole distribution in one native call, which cannot be split
 #' without changing its results and which cannot itself look for an interrupt. On Unix-alikes,
@@ -32,8 +40,9 @@
 #' prevalence prior, computed by a ratio recurrence (no log-gamma cancellation) in time
 #' linear in `n`.
 #'
-#' @param n Number of subjects to be tested: a single whole number between 0 and
-#'   [max_sample_size()] (100000 for a perfect test).
+#' @param n Number of subjects to be tested: a single whole number between 0 and 100000.
+#' @param threads Number of threads above [max_sample_size()] (an imperfect test): a whole
+#'   number from 1.
 #' @param prevalence,sensitivity,specificity Beta priors, each given by its two shapes
 #'   `c(shape1, shape2)`, both positive and finite, or as a fitted prior from
 #'   [beta_from_quantiles()]. A prior on the sensitivity of `c(45, 5)`, for instance, has
@@ -56,20 +65,26 @@
 #'                              specificity = c(95, 5))
 #' summary(pred)
 #' plot(pred)
-positives_predictive <- function(n, prevalence, sensitivity = NULL, specificity = NULL) {
+positives_predictive <- function(n, prevalence, sensitivity = NULL, specificity = NULL,
+                                 threads = getOption("betaplan.threads", 1L)) {
   perfect <- perfect_test(sensitivity, specificity)
-  limit <- if (perfect) .Call(C_planning_max_n, TRUE) else max_sample_size()
+  limit <- if (perfect) .Call(C_planning_max_n, TRUE, FALSE) else predictive_max_n()
   if (!is.numeric(n) || length(n) != 1L || is.na(n) || !is.finite(n) || n < 0 ||
       n != round(n) || n > limit) {
     stop_arg("n", sprintf("a single whole number between 0 and %d", limit))
   }
+  threads <- check_threads(threads)
   priors <- list(prevalence = prior_shapes(prevalence, "prevalence"))
   if (perfect) {
     probability <- native_beta_binomial(n, priors$prevalence)
   } else {
     priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
     priors$specificity <- prior_shapes(specificity, "specificity")
-    probability <- predictive_interruptible(n, priors)
+    probability <- if (n <= max_sample_size()) {
+      predictive_interruptible(n, priors)
+    } else {
+      table_predictive(n, priors, threads)
+    }
   }
   if (anyNA(probability)) {
     stop("the predictive distribution could not be computed for these priors and n = ", n,
@@ -96,6 +111,16 @@ positives_predictive <- function(n, prevalence, sensitivity = NULL, specificity 
 #' max_sample_size()
 max_sample_size <- function() {
   .native$max_sample_size
+}
+
+# The largest n of the table route, the planning core's limit for an imperfect test.
+predictive_max_n <- function() {
+  .Call(C_planning_max_n, FALSE, FALSE)
+}
+
+table_predictive <- function(n, priors, threads) {
+  .Call(C_planning_predictive, as.integer(n), as.double(priors[[1L]]),
+        as.double(priors[[2L]]), as.double(priors[[3L]]), as.integer(threads))
 }
 
 # The library's call, made so that a long one can be interrupted: in a forked copy of the

@@ -156,6 +156,16 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
   if (identical(status, "invalid")) {
     stop("no highest-density set could be computed for this posterior", call. = FALSE)
   }
+  if (identical(status, "unresolved")) {
+    warning("the highest-density set has an end closer to 0 or 1 than doubles can resolve, ",
+            "with probability between the doubles there; NaN returned", call. = FALSE)
+    return(list(length = NaN, content = NaN, pieces = r$pieces))
+  }
+  if (identical(status, "not level set")) {
+    warning("the highest-density set found fails the check that its inner ends have equal ",
+            "density; NaN returned", call. = FALSE)
+    return(list(length = NaN, content = NaN, pieces = r$pieces))
+  }
   if (nrow(r$pieces) == 0L) {
     why <- switch(status,
       unresolved = paste("an end lies closer to 0 or 1 than doubles can resolve, with",

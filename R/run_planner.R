@@ -46,7 +46,7 @@
 #'   [shiny::runApp()].
 #' @param max_n The largest sample size the page offers to search at first, a whole number
 #'   between 1 and the limit of [sample_size()] for a perfect test (100000). With an
-#'   imperfect test the page takes up to that function's smaller limit for it (2000).
+#'   imperfect test the page takes up to that function's limit for it (also 100000).
 #' @param ... Further arguments to [shiny::runApp()].
 #' @return Nothing useful; called to run the application until it is stopped.
 #' @seealso [sample_size()], [prevalence_posterior()], [beta_from_quantiles()].

@@ -29,8 +29,21 @@
 #' 30-digit references (n up to 25) the criteria agree to 2e-15 relative for a perfect test
 #' and 2e-13 for an imperfect one.
 #'
-#' **Time.** A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000); an
-#' imperfect one about 1.4 s at n = 1000 and 4 s at n = 2000. A long call shows a progress
+#' **An imperfect test, for n up to 100,000.** By default the rows P(T = t | K = k) of the
+#' joint table are built at about 1000 nodes in k (by fast convolution) and interpolated
+#' between them on the scale of their logarithms, and the sets are searched at about 250
+#' outcomes, with more where a set changes its number of pieces or starts to reach 0 or 1;
+#' the per-outcome values are interpolated between them (see `docs/planning.md`). Each row's
+#' attribute `bound` holds an error bound of ALC, ACC and WOC, from the outcomes and rows left
+#' out and from the same answer with both spacings doubled; it is below 1e-8 on the
+#' priors checked, and the default route agrees with `exact = TRUE` to 1e-10. `exact = TRUE`
+#' searches every outcome of the full joint table (up to n = 5000); `worst = 1` always does,
+#' since the longest set of all outcomes cannot be interpolated.
+#'
+#' **Time.** A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000). An
+#' imperfect test's default route takes well under a second at n = 1000 and a few seconds at
+#' n = 10,000 on one thread (see `docs/planning.md` for measurements); `threads` shares its
+#' work among threads, with the same results for any number. A long call shows a progress
 #' bar and can be interrupted.
 #'
 #' @param n Planned numbers of subjects: whole numbers from 0 to the method's limit (see
@@ -84,11 +97,17 @@
 #'   survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
 #'   X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; `"auto"`
 #'   (the default) takes the exact sum when it has at most 25 pairs.
+#' @param exact For an imperfect test, `TRUE` to search every outcome of the full joint
+#'   table (the reference route, up to n = 5000) instead of the default route.
+#' @param threads Number of threads of an imperfect test's default route: a whole number
+#'   from 1; the results do not depend on it.
 #' @return A data frame of class `betaplan_criteria`, one row per `n`, with columns `n`,
 #'   (`clusters`, with a cluster size), `alc`, `acc` and `woc`; attribute `skipped` holds
 #'   the predictive mass left out for each row (with a validation study, the validation
-#'   outcomes' mass left out), and `design`, `validation` and `validation_method` what was
-#'   used. With a design effect or a validation study `n` may be `Inf` when the criteria
+#'   outcomes' mass left out), attribute `bound` a matrix of the error bounds of `alc`,
+#'   `acc` and `woc`, one row per `n` (`NA` for the large-n limit and where a design effect
+#'   or validation study is used), and `design`, `validation` and `validation_method` what
+#'   was used. With a design effect or a validation study `n` may be `Inf` when the criteria
 #'   function has a large-n limit.
 #' @seealso [sample_size()] for the smallest `n` that meets a criterion.
 #' @export
@@ -98,8 +117,10 @@
 sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity = NULL,
                                  level = 0.95, width = 0.1, worst = 0.95, deff = NULL,
                                  cluster_size = NULL, icc = NULL, validation = NULL,
-                                 validation_method = c("auto", "exact", "nodes")) {
-  plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+                                 validation_method = c("auto", "exact", "nodes"), exact = FALSE,
+                                 threads = getOption("betaplan.threads", 1L)) {
+  plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst, exact,
+                         threads)
   plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method)
   if (planning_extended(plan)) {
     out <- criteria_extended(n, plan)
@@ -118,6 +139,7 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   n <- as.double(n)
   values <- matrix(NA_real_, nrow = length(n), ncol = 3L,
                    dimnames = list(NULL, c("alc", "acc", "woc")))
+  bound <- values
   skipped <- rep(NA_real_, length(n))
   todo <- which(!is.na(n) & is.finite(n))
   progress <- planning_progress(length(todo), "Evaluating the criteria")
@@ -125,6 +147,7 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   for (i in todo) {
     v <- quiet_criteria(n[[i]], plan, want = c(TRUE, TRUE))
     values[i, ] <- v[c("alc", "acc", "woc")]
+    bound[i, ] <- v[c("alc_bound", "acc_bound", "woc_bound")]
     skipped[[i]] <- v[["skipped"]]
     inaccurate[[i]] <- attr(v, "inaccurate")
     progress$update()
@@ -140,7 +163,7 @@ sample_size_criteria <- function(n, prevalence, sensitivity = NULL, specificity 
   out <- data.frame(n = n, alc = values[, "alc"], acc = values[, "acc"],
                     woc = values[, "woc"])
   structure(out, class = c("betaplan_criteria", "data.frame"), skipped = skipped,
-            priors = plan$priors, targets = plan$targets,
+            bound = bound, priors = plan$priors, targets = plan$targets,
             origins = prior_origins(prevalence, sensitivity, specificity))
 }
 
@@ -188,8 +211,9 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #' misses the target, no number of subjects reaches it and only a better-known test helps;
 #' when it meets the target, a larger `max_n` will reach it.
 #'
-#' A search that runs longer than a couple of seconds shows a progress bar (package `cli`),
-#' and it can be interrupted.
+#' A search that runs longer than a couple of seconds shows a progress bar (package `cli`)
+#' with the share of the expected evaluations done and an estimate of the time left, and it
+#' can be interrupted.
 #'
 #' @inheritParams sample_size_criteria
 #' @param criterion `"alc"`, `"acc"` or `"woc"`.
@@ -198,9 +222,10 @@ print.betaplan_criteria <- function(x, digits = 4, ...) {
 #'   with a validation study once per pair of validation outcomes averaged. `FALSE` leaves
 #'   `$limit` `NA`.
 #' @param max_n Largest `n` to consider: a positive whole number up to the method's limit
-#'   (100000 for a perfect test). `NULL` (the default) means 10000 for a perfect test and
-#'   2000 for an imperfect one. With a design effect it bounds the total `n`; the search
-#'   runs on the effective size up to `max_n / deff`.
+#'   (100000 for a perfect test and for an imperfect one on the default route, 5000 on the
+#'   exact route or with `worst = 1`). `NULL` (the default) means 10000 for a perfect test
+#'   and the method's limit for an imperfect one. With a design effect it bounds the total
+#'   `n`; the search runs on the effective size up to `max_n / deff`.
 #' @return An object of class `betaplan_sample_size`: a list with `n` (the smallest `n`
 #'   found that meets the target, `NA` if none up to `max_n`), `value` (the criterion at
 #'   `n`, or the best value reached), `met`, `criterion`, `target`, `limit` (the exact
@@ -224,10 +249,12 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
                         criterion = c("alc", "acc", "woc"), level = 0.95, width = 0.1,
                         worst = 0.95, max_n = NULL, deff = NULL, cluster_size = NULL,
                         icc = NULL, validation = NULL,
-                        validation_method = c("auto", "exact", "nodes"), limit = TRUE) {
+                        validation_method = c("auto", "exact", "nodes"), limit = TRUE,
+                        exact = FALSE, threads = getOption("betaplan.threads", 1L)) {
   criterion <- check_choice(criterion, c("alc", "acc", "woc"), "criterion")
   check_flag(limit, "limit")
-  plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst)
+  plan <- planning_setup(prevalence, sensitivity, specificity, level, width, worst, exact,
+                         threads)
   plan <- planning_extend(plan, deff, cluster_size, icc, validation, validation_method,
                           criterion)
   plan$want_limit <- limit
@@ -247,7 +274,8 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
 criterion_value <- function(plan, criterion, n) {
   if (!is.null(plan$validation)) {
     return(validation_criteria(n, plan$priors, plan$targets, plan$validation,
-                               plan$averaging)[[1L, criterion]])
+                               plan$averaging, exact = plan$exact,
+                               threads = plan$threads)[[1L, criterion]])
   }
   want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
   values <- quiet_criteria(n, plan, want)
@@ -274,7 +302,10 @@ search_sample_size <- function(plan, criterion, max_n) {
   seen <- new.env(parent = emptyenv())
   seen$n <- numeric()
   seen$value <- numeric()
-  progress <- planning_progress(NA, "Searching for the sample size")
+  # The bracketing doubles n up to max_n, and the bisection halves the last bracket: about
+  # twice log2(max_n) evaluations at most.
+  progress <- planning_progress(2 * ceiling(log2(max_n + 1)) + 2,
+                                "Searching for the sample size")
   seen$inaccurate <- numeric()
   evaluate <- function(n) {
     value <- criterion_value(plan, criterion, n)
@@ -403,7 +434,10 @@ check_unit_number <- function(x, name, upper_closed = FALSE) {
   invisible(x)
 }
 
-planning_setup <- function(prevalence, sensitivity, specificity, level, width, worst) {
+planning_setup <- function(prevalence, sensitivity, specificity, level, width, worst,
+                           exact = FALSE, threads = 1L) {
+  check_flag(exact, "exact")
+  threads <- check_threads(threads)
   check_unit_number(level, "level")
   check_unit_number(width, "width")
   check_unit_number(worst, "worst", upper_closed = TRUE)
@@ -413,7 +447,7 @@ planning_setup <- function(prevalence, sensitivity, specificity, level, width, w
     priors$sensitivity <- prior_shapes(sensitivity, "sensitivity")
     priors$specificity <- prior_shapes(specificity, "specificity")
   }
-  list(priors = priors, perfect = perfect,
+  list(priors = priors, perfect = perfect, exact = exact, threads = threads,
        targets = c(level = as.double(level), width = as.double(width),
                    worst = as.double(worst)))
 }
@@ -422,7 +456,7 @@ planning_setup <- function(prevalence, sensitivity, specificity, level, width, w
 planning_search_max_n <- function(max_n, plan) {
   limit <- planning_max_n(plan)
   if (is.null(max_n)) {
-    max_n <- if (plan$perfect) 10000 else min(2000, limit)
+    max_n <- if (plan$perfect) 10000 else limit
   }
   if (!is.numeric(max_n) || length(max_n) != 1L || is.na(max_n) || !is.finite(max_n) ||
       max_n < 1 || max_n != round(max_n)) {
@@ -434,15 +468,19 @@ planning_search_max_n <- function(max_n, plan) {
   as.double(max_n)
 }
 
+# The largest n of the method: the exact route's for an imperfect test asked for it or for
+# the worst outcome of all (`worst = 1`).
 planning_max_n <- function(plan) {
-  .Call(C_planning_max_n, plan$perfect)
+  exact <- isTRUE(plan$exact) || isTRUE(plan$targets[["worst"]] >= 1)
+  .Call(C_planning_max_n, plan$perfect, exact)
 }
 
 # The criteria's large-n limit, by name as native_criteria() gives them: 0, 1, 0 for a
 # perfect test. NaN, with a warning, where the quadrature cannot vouch for a value.
 large_n_limit <- function(plan, want) {
   if (plan$perfect) {
-    return(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0))
+    return(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0, status = 0,
+             alc_bound = NA, acc_bound = NA, woc_bound = NA))
   }
   values <- native_limit(plan, want)
   if (any(is.nan(values[c("alc", "acc", "woc")][c(want[[1L]], want[[2L]], want[[1L]])]))) {
@@ -457,27 +495,27 @@ native_limit <- function(plan, want) {
         plan$priors$specificity, unname(plan$targets), want)
 }
 
-# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes). A perfect test is
+# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes, status,
+# alc_bound, acc_bound, woc_bound). A perfect test is
 # NULL sensitivity and specificity, as everywhere.
 native_criteria <- function(n, plan, want) {
   .Call(C_planning_criteria, as.integer(n), plan$priors$prevalence, plan$priors$sensitivity,
-        plan$priors$specificity, unname(plan$targets), want)
+        plan$priors$specificity, unname(plan$targets), want, isTRUE(plan$exact),
+        as.integer(plan$threads %||% 1L))
 }
 
 # The criteria at one n with the host's warnings held back (see host_quietly()): the values,
-# with attribute `inaccurate` TRUE when the host reported a loss of accuracy.
-# A criterion the computation cannot resolve (status "unresolved") is NaN, with a warning.
+# with attribute `inaccurate` TRUE when the host reported a loss of accuracy. A criterion
+# the computation cannot vouch for is NaN with status 3, and warns here.
 quiet_criteria <- function(n, plan, want) {
   call <- host_quietly(native_criteria(n, plan, want))
-  r <- call$value
-  if (identical(as.character(attr(r, "status")), "unresolved")) {
+  if (identical(call$value[["status"]], 3)) {
     warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
                            "computation resolves (prevalence shapes plus n of %g or more, or a ",
                            "posterior set that could not be vouched for)"),
                     as.integer(n), .native$accurate_shape), call. = FALSE)
   }
-  attr(r, "status") <- NULL
-  structure(r, inaccurate = length(call$host) > 0L)
+  structure(call$value, inaccurate = length(call$host) > 0L)
 }
 
 warn_inaccurate_criteria <- function(rows, where = "row") {
@@ -491,13 +529,25 @@ describe_planning_priors <- function(priors) {
 }
 
 # A cli progress bar that appears only once the work has run for a couple of seconds
-# (cli's own delay), with no-op methods when there is nothing to show.
+# (cli's own delay), with the share done and an estimate of the time left. `total` may be an
+# estimate; the bar then stops short of it or is finished by done().
 planning_progress <- function(total, name) {
-  if (!requireNamespace("cli", quietly = TRUE)) {
-    return(list(update = function() invisible(), done = function() invisible()))
-  }
   env <- parent.frame()
-  id <- cli::cli_progress_bar(name, total = total, .envir = env, clear = TRUE)
-  list(update = function() cli::cli_progress_update(id = id, .envir = env),
-       done = function() cli::cli_progress_done(id = id, .envir = env))
+  format <- if (is.na(total)) {
+    NULL
+  } else {
+    "{cli::pb_name}{cli::pb_bar} {cli::pb_current}/{cli::pb_total} | ETA {cli::pb_eta}"
+  }
+  id <- cli::cli_progress_bar(name, total = total, format = format, .envir = env,
+                              clear = TRUE)
+  count <- 0
+  list(update = function() {
+    count <<- count + 1
+    if (is.na(total)) {
+      cli::cli_progress_update(id = id, .envir = env)
+    } else {
+      cli::cli_progress_update(id = id, set = min(total, count), .envir = env)
+    }
+  },
+  done = function() cli::cli_progress_done(id = id, .envir = env))
 }

@@ -70,6 +70,9 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
 #'   absent, for a perfect test). Optional columns `criterion`, `level`, `width`, `worst` and
 #'   `max_n` override the arguments of the same names row by row.
 #'   Columns `deff`, `cluster_size` and `icc` likewise override the design arguments.
+#' @param exact,threads As for [sample_size()], for every row: the route of an imperfect
+#'   test and the threads of its default route. With a parallel [future::plan()], keep
+#'   `threads` at 1 unless the workers have cores to spare.
 #' @inheritParams sample_size
 #' @return The scenario table with the columns `n`, `value`, `met` and `limit` of each
 #'   search added (and `clusters`, when a cluster size is given). A row whose values
@@ -83,8 +86,12 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
 #' sample_size_scenarios(scenarios, criterion = "alc")
 sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"), level = 0.95,
                                   width = 0.1, worst = 0.95, max_n = NULL, deff = NULL,
-                                  cluster_size = NULL, icc = NULL) {
+                                  cluster_size = NULL, icc = NULL, exact = FALSE,
+                                  threads = getOption("betaplan.threads", 1L)) {
   survey_design(deff, cluster_size, icc)
+  # Table-wide arguments: a bad one is the caller's error, not an NA in every row.
+  check_flag(exact, "exact")
+  threads <- check_threads(threads)
   if (!is.data.frame(scenarios)) {
     stop_arg("scenarios", "a data frame with one row per scenario")
   }
@@ -110,7 +117,7 @@ sample_size_scenarios <- function(scenarios, criterion = c("alc", "acc", "woc"),
         level = column("level", i, level), width = column("width", i, width),
         worst = column("worst", i, worst), max_n = column("max_n", i, max_n),
         deff = column("deff", i, deff), cluster_size = column("cluster_size", i, cluster_size),
-        icc = column("icc", i, icc))
+        icc = column("icc", i, icc), exact = exact, threads = threads)
       c(n = result$n, value = result$value, met = result$met, limit = result$limit,
         clusters = result$clusters %||% NA_real_)
     }, error = function(e) {

@@ -34,13 +34,15 @@ plan_whole_criteria <- function(plan) {
   function(sizes) {
     if (!is.null(plan$validation)) {
       return(validation_criteria(sizes, plan$priors, plan$targets, plan$validation,
-                                 plan$averaging))
+                                 plan$averaging, exact = plan$exact,
+                                 threads = plan$threads))
     }
     old <- options(betaplan.shapes_as_given = TRUE)
     on.exit(options(old), add = TRUE)
     at <- sample_size_criteria(sizes, plan$priors$prevalence, plan$priors$sensitivity,
                                plan$priors$specificity, level = plan$targets[["level"]],
-                               width = plan$targets[["width"]], worst = plan$targets[["worst"]])
+                               width = plan$targets[["width"]], worst = plan$targets[["worst"]],
+                               exact = plan$exact, threads = plan$threads)
     cbind(alc = at$alc, acc = at$acc, woc = at$woc)
   }
 }

@@ -122,7 +122,7 @@ validation_pairs <- function(validation, priors, method, nodes, worst) {
 # (columns woc_lower, woc_upper): below the smallest, every pair's share of outcomes within
 # the length is below `worst`, and at the largest every pair's share reaches it.
 validation_criteria <- function(sizes, priors, targets, validation, method = "auto",
-                                nodes = 4L) {
+                                nodes = 4L, exact = FALSE, threads = 1L) {
   pairs <- validation_pairs(validation, priors, method, nodes, targets[["worst"]])
   se <- priors$sensitivity
   sp <- priors$specificity
@@ -139,7 +139,8 @@ validation_criteria <- function(sizes, priors, targets, validation, method = "au
                                sensitivity = c(se[[1L]] + x1, se[[2L]] + m1 - x1),
                                specificity = c(sp[[1L]] + x0, sp[[2L]] + m0 - x0),
                                level = targets[["level"]], width = targets[["width"]],
-                               worst = targets[["worst"]])
+                               worst = targets[["worst"]], exact = exact,
+                               threads = threads)
     alc <- alc + pairs$weight[[k]] * at$alc
     acc <- acc + pairs$weight[[k]] * at$acc
     woc[, k] <- at$woc

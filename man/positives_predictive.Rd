@@ -4,17 +4,25 @@
 \alias{positives_predictive}
 \title{Predictive distribution of the number of positive tests}
 \usage{
-positives_predictive(n, prevalence, sensitivity = NULL, specificity = NULL)
+positives_predictive(
+  n,
+  prevalence,
+  sensitivity = NULL,
+  specificity = NULL,
+  threads = getOption("betaplan.threads", 1L)
+)
 }
 \arguments{
-\item{n}{Number of subjects to be tested: a single whole number between 0 and
-\code{\link[=max_sample_size]{max_sample_size()}} (100000 for a perfect test).}
+\item{n}{Number of subjects to be tested: a single whole number between 0 and 100000.}
 
 \item{prevalence, sensitivity, specificity}{Beta priors, each given by its two shapes
 \code{c(shape1, shape2)}, both positive and finite, or as a fitted prior from
 \code{\link[=beta_from_quantiles]{beta_from_quantiles()}}. A prior on the sensitivity of \code{c(45, 5)}, for instance, has
 mean 0.9. \code{sensitivity} and \code{specificity} both \code{NULL} (the default) for a perfect
 test.}
+
+\item{threads}{Number of threads above \code{\link[=max_sample_size]{max_sample_size()}} (an imperfect test): a whole
+number from 1.}
 }
 \value{
 A data frame of class \code{betaplan_predictive} with columns \code{positives} (0 to \code{n})
@@ -34,6 +42,14 @@ negatives.
 \details{
 The work grows with the cube of \code{n}: about a second for \code{n = 1000}, and a minute or two at
 the largest \code{n} the library accepts, \code{\link[=max_sample_size]{max_sample_size()}} (5000).
+
+Above that, up to n = 100,000, the distribution comes from the rows of the joint table of
+diseased and positives that \code{\link[=sample_size]{sample_size()}} uses: the rows P(T = t | K = k) at about 1000
+nodes in k by fast convolution, log-interpolated between them, and P(T = t) from their
+columns on a grid of t, log-interpolated between the grid points wherever a check at each
+gap's middle shows the interpolant within 1e-13, and from the column itself elsewhere.
+Where both answer (n up to 5000) the two agree to 1e-10. It takes a fraction of a second at
+n = 10,000, can be interrupted, and shares its work among \code{threads} with the same results.
 }
 \section{Interrupts}{
 

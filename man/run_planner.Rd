@@ -23,7 +23,7 @@ from this computer only; give \code{"0.0.0.0"} to serve other computers on the n
 
 \item{max_n}{The largest sample size the page offers to search at first, a whole number
 between 1 and the limit of \code{\link[=sample_size]{sample_size()}} for a perfect test (100000). With an
-imperfect test the page takes up to that function's smaller limit for it (2000).}
+imperfect test the page takes up to that function's limit for it (also 100000).}
 
 \item{...}{Further arguments to \code{\link[shiny:runApp]{shiny::runApp()}}.}
 }

@@ -18,7 +18,9 @@ sample_size(
   icc = NULL,
   validation = NULL,
   validation_method = c("auto", "exact", "nodes"),
-  limit = TRUE
+  limit = TRUE,
+  exact = FALSE,
+  threads = getOption("betaplan.threads", 1L)
 )
 }
 \arguments{
@@ -40,9 +42,10 @@ error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
 
 \item{max_n}{Largest \code{n} to consider: a positive whole number up to the method's limit
-(100000 for a perfect test). \code{NULL} (the default) means 10000 for a perfect test and
-2000 for an imperfect one. With a design effect it bounds the total \code{n}; the search
-runs on the effective size up to \code{max_n / deff}.}
+(100000 for a perfect test and for an imperfect one on the default route, 5000 on the
+exact route or with \code{worst = 1}). \code{NULL} (the default) means 10000 for a perfect test
+and the method's limit for an imperfect one. With a design effect it bounds the total
+\code{n}; the search runs on the effective size up to \code{max_n / deff}.}
 
 \item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
 simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole
@@ -78,6 +81,12 @@ X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; \cod
 meets the target (\code{TRUE}, the default); it takes seconds for an imperfect test, and
 with a validation study once per pair of validation outcomes averaged. \code{FALSE} leaves
 \verb{$limit} \code{NA}.}
+
+\item{exact}{For an imperfect test, \code{TRUE} to search every outcome of the full joint
+table (the reference route, up to n = 5000) instead of the default route.}
+
+\item{threads}{Number of threads of an imperfect test's default route: a whole number
+from 1; the results do not depend on it.}
 }
 \value{
 An object of class \code{betaplan_sample_size}: a list with \code{n} (the smallest \code{n}
@@ -121,8 +130,9 @@ positive result, so ALC and WOC level off above zero and ACC below 1. When that 
 misses the target, no number of subjects reaches it and only a better-known test helps;
 when it meets the target, a larger \code{max_n} will reach it.
 
-A search that runs longer than a couple of seconds shows a progress bar (package \code{cli}),
-and it can be interrupted.
+A search that runs longer than a couple of seconds shows a progress bar (package \code{cli})
+with the share of the expected evaluations done and an estimate of the time left, and it
+can be interrupted.
 }
 \examples{
 # Perfect test, prior Beta(2, 8): the average length of the 95\% set at most 0.1

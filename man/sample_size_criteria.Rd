@@ -16,7 +16,9 @@ sample_size_criteria(
   cluster_size = NULL,
   icc = NULL,
   validation = NULL,
-  validation_method = c("auto", "exact", "nodes")
+  validation_method = c("auto", "exact", "nodes"),
+  exact = FALSE,
+  threads = getOption("betaplan.threads", 1L)
 )
 }
 \arguments{
@@ -79,13 +81,21 @@ margin for the beta-binomial distribution of X1 and of X0 (16 evaluations of the
 survey's criteria per n), which relies on the criteria being smooth in X1 / m1 and
 X0 / m0 and agrees with the exact sum to 1e-5 relative in the tested cases; \code{"auto"}
 (the default) takes the exact sum when it has at most 25 pairs.}
+
+\item{exact}{For an imperfect test, \code{TRUE} to search every outcome of the full joint
+table (the reference route, up to n = 5000) instead of the default route.}
+
+\item{threads}{Number of threads of an imperfect test's default route: a whole number
+from 1; the results do not depend on it.}
 }
 \value{
 A data frame of class \code{betaplan_criteria}, one row per \code{n}, with columns \code{n},
 (\code{clusters}, with a cluster size), \code{alc}, \code{acc} and \code{woc}; attribute \code{skipped} holds
 the predictive mass left out for each row (with a validation study, the validation
-outcomes' mass left out), and \code{design}, \code{validation} and \code{validation_method} what was
-used. With a design effect or a validation study \code{n} may be \code{Inf} when the criteria
+outcomes' mass left out), attribute \code{bound} a matrix of the error bounds of \code{alc},
+\code{acc} and \code{woc}, one row per \code{n} (\code{NA} for the large-n limit and where a design effect
+or validation study is used), and \code{design}, \code{validation} and \code{validation_method} what
+was used. With a design effect or a validation study \code{n} may be \code{Inf} when the criteria
 function has a large-n limit.
 }
 \description{
@@ -121,8 +131,21 @@ unless \code{worst} falls within 1e-12 of a step of the distribution of len(T). 
 30-digit references (n up to 25) the criteria agree to 2e-15 relative for a perfect test
 and 2e-13 for an imperfect one.
 
-\strong{Time.} A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000); an
-imperfect one about 1.4 s at n = 1000 and 4 s at n = 2000. A long call shows a progress
+\strong{An imperfect test, for n up to 100,000.} By default the rows P(T = t | K = k) of the
+joint table are built at about 1000 nodes in k (by fast convolution) and interpolated
+between them on the scale of their logarithms, and the sets are searched at about 250
+outcomes, with more where a set changes its number of pieces or starts to reach 0 or 1;
+the per-outcome values are interpolated between them (see \code{docs/planning.md}). Each row's
+attribute \code{bound} holds an error bound of ALC, ACC and WOC, from the outcomes and rows left
+out and from the same answer with both spacings doubled; it is below 1e-8 on the
+priors checked, and the default route agrees with \code{exact = TRUE} to 1e-10. \code{exact = TRUE}
+searches every outcome of the full joint table (up to n = 5000); \code{worst = 1} always does,
+since the longest set of all outcomes cannot be interpolated.
+
+\strong{Time.} A perfect test costs about 18 microseconds per outcome (18 ms at n = 1000). An
+imperfect test's default route takes well under a second at n = 1000 and a few seconds at
+n = 10,000 on one thread (see \code{docs/planning.md} for measurements); \code{threads} shares its
+work among threads, with the same results for any number. A long call shows a progress
 bar and can be interrupted.
 }
 \examples{

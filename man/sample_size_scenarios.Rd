@@ -13,7 +13,9 @@ sample_size_scenarios(
   max_n = NULL,
   deff = NULL,
   cluster_size = NULL,
-  icc = NULL
+  icc = NULL,
+  exact = FALSE,
+  threads = getOption("betaplan.threads", 1L)
 )
 }
 \arguments{
@@ -36,9 +38,10 @@ error: a margin of plus or minus 0.05 is \code{width = 0.1}.}
 \item{worst}{Probability of the worst-outcome criterion: a number in (0, 1].}
 
 \item{max_n}{Largest \code{n} to consider: a positive whole number up to the method's limit
-(100000 for a perfect test). \code{NULL} (the default) means 10000 for a perfect test and
-2000 for an imperfect one. With a design effect it bounds the total \code{n}; the search
-runs on the effective size up to \code{max_n / deff}.}
+(100000 for a perfect test and for an imperfect one on the default route, 5000 on the
+exact route or with \code{worst = 1}). \code{NULL} (the default) means 10000 for a perfect test
+and the method's limit for an imperfect one. With a design effect it bounds the total
+\code{n}; the search runs on the effective size up to \code{max_n / deff}.}
 
 \item{deff}{The design effect of the survey, a number >= 1 (\code{NULL}, the default, for a
 simple random sample); or give \code{cluster_size} (the subjects tested per cluster, a whole
@@ -50,6 +53,10 @@ neighbouring whole effective sizes. The approximation treats the design's loss o
 information as a loss of subjects; it does not model the clusters themselves.}
 
 \item{cluster_size, icc}{See \code{deff}.}
+
+\item{exact, threads}{As for \code{\link[=sample_size]{sample_size()}}, for every row: the route of an imperfect
+test and the threads of its default route. With a parallel \code{\link[future:plan]{future::plan()}}, keep
+\code{threads} at 1 unless the workers have cores to spare.}
 }
 \value{
 The scenario table with the columns \code{n}, \code{value}, \code{met} and \code{limit} of each

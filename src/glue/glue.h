@@ -35,8 +35,10 @@ SEXP C_posterior_max_n(void);
 
 /* Sample-size planning (glue_planning.cpp). */
 SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
-                         SEXP want);
-SEXP C_planning_max_n(SEXP perfect);
+                         SEXP want, SEXP exact, SEXP threads);
+SEXP C_planning_max_n(SEXP perfect, SEXP exact);
+SEXP C_planning_predictive(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity,
+                           SEXP threads);
 SEXP C_beta_binomial(SEXP n, SEXP prevalence);
 SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                       SEXP want);

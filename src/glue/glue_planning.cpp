@@ -2,8 +2,13 @@
 // n. The R side checks every argument beforehand; this file checks only what it needs not to
 // crash.
 //
-// The posteriors of one n are searched in blocks of outcomes, with a check for a user
-// interrupt between blocks. The check cannot jump over the C++ objects of the evaluation
+// An imperfect test takes the default route (fast_criteria.h) unless the caller asks for the
+// exact one or for the worst outcome of all (`worst = 1`), which needs every outcome. The
+// default route runs its threads inside one step of its work and calls no R from them.
+//
+// The posteriors of one n are searched in blocks of outcomes (on the default route, in its
+// steps; on the exact route, also between blocks of the joint table's rows), with a check for a
+// user interrupt between blocks. The check cannot jump over the C++ objects of the evaluation
 // (see glue_interrupt.h): an interrupt ends the evaluation, which is destroyed as the
 // functions below return normally, and only then does R's own jump resume, so the user gets
 // R's interrupt condition (or, for a time limit, R's error).
@@ -17,14 +22,16 @@
 #include <cstddef>
 #include <vector>
 #include <new>
+#include <system_error>
 
 #include "glue_interrupt.h"
-#include "status_labels.h"
+#include "planning/fast_criteria.h"
 #include "planning/imperfect_test.h"
 #include "planning/large_n_limit.h"
 #include "planning/limits.h"
 #include "planning/outcomes.h"
 #include "planning/perfect_test.h"
+#include "planning/table_predictive.h"
 
 namespace {
 
@@ -48,12 +55,18 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   return true;
 }
 
-// The names of the returned vector, in the order fillResult() writes it. fillResult() also
-// writes the evaluation's status, as its code in the posterior's status table, into one more
-// element, which the routine turns into the factor attribute `status` before returning.
-constexpr const char* kResultNames[] = {"alc", "acc", "woc", "woc_lower", "skipped", "outcomes"};
+// The names of the returned vector, in the order fillResult() writes it. Status is 0 when
+// every asked criterion is a number, 3 when a criterion is NaN because a posterior is beyond
+// what the computation resolves, 2 for a model outside the domain; the last three are the
+// error bounds of alc, acc and woc.
+constexpr const char* kResultNames[] = {"alc",       "acc",      "woc",    "woc_lower",
+                                        "skipped",   "outcomes", "status", "alc_bound",
+                                        "acc_bound", "woc_bound"};
 constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
 
+// The exact routes' bounds: the skipped outcomes for the averages (their values lie in
+// [0, 1]), and the range the skipped outcomes leave for the worst outcome, each with the set
+// searches' own accuracy.
 bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[0] = values.alc;
   out[1] = values.acc;
@@ -61,9 +74,29 @@ bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
   out[3] = values.wocLower;
   out[4] = values.skippedMass;
   out[5] = values.outcomes;
-  out[kResultLength] =
-      betaplan::glue::statusCode(betaplan::glue::kPosteriorStatusLabels, values.status);
+  out[6] = values.status == betaplan::posterior::Status::converged    ? 0
+           : values.status == betaplan::posterior::Status::unresolved ? 3
+                                                                      : 2;
+  out[7] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
+  out[8] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
+  out[9] = values.woc - values.wocLower + betaplan::planning::kSetSearchAccuracy;
   return true;
+}
+
+bool fillBounded(const betaplan::planning::BoundedCriteria& r, double* out) {
+  fillResult(r.values, out);
+  out[7] = r.alcBound;
+  out[8] = r.accBound;
+  out[9] = r.wocBound;
+  return true;
+}
+
+void setResultNames(SEXP result) {
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
+  for (int k = 0; k < kResultLength; ++k)
+    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
+  Rf_setAttrib(result, R_NamesSymbol, names);
+  UNPROTECT(1);
 }
 
 bool perfectTest(int n, const double* prevalence, const betaplan::planning::CriteriaRequest& r,
@@ -73,12 +106,24 @@ bool perfectTest(int n, const double* prevalence, const betaplan::planning::Crit
          fillResult(evaluation.finish(), out);
 }
 
-// The joint table is built in the constructor, before the first interrupt check.
-bool imperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                   double* out, SEXP token) {
-  const betaplan::posterior::StudyModel model{
-      n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
-  betaplan::planning::ImperfectTestEvaluation evaluation(model, r);
+betaplan::posterior::StudyModel imperfectModel(int n, const double* shapes) {
+  return {n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
+}
+
+// The joint table is built in the constructor, with interrupt checks between its rows.
+bool exactImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
+                        double* out, SEXP token) {
+  // The table's build checks for an interrupt between blocks of its rows.
+  R_xlen_t rows = 0;
+  bool unwind = false;
+  betaplan::planning::ImperfectTestEvaluation evaluation(imperfectModel(n, shapes), r, [&] {
+    unwind = unwind || betaplan::glue::unwindRequested(token, rows);
+    rows += betaplan::posterior::JointTable::kRowsPerCheck;
+    return !unwind;
+  });
+  if (unwind) {
+    return false;
+  }
   if (!evaluation.valid()) {
     return fillResult(evaluation.finish(), out);
   }
@@ -91,20 +136,17 @@ bool twoDoubles(SEXP x) {
   return TYPEOF(x) == REALSXP && XLENGTH(x) == 2;
 }
 
-// The request of targets (level, width, worst: three doubles) and want (length criteria,
-// coverage criterion: two logicals); an R error when they are not of that form.
-betaplan::planning::CriteriaRequest requestOf(SEXP targets, SEXP want) {
-  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
-    Rf_error("`targets` must be three doubles");
-  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
-    Rf_error("`want` must be two logicals");
-  betaplan::planning::CriteriaRequest request;
-  request.level = REAL(targets)[0];
-  request.width = REAL(targets)[1];
-  request.worst = REAL(targets)[2];
-  request.wantLength = LOGICAL(want)[0] != 0;
-  request.wantCoverage = LOGICAL(want)[1] != 0;
-  return request;
+// Steps of the default route are a few rows or set searches per thread.
+bool fastImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
+                       int threads, double* out, SEXP token) {
+  betaplan::planning::FastImperfectEvaluation evaluation(imperfectModel(n, shapes), r, threads);
+  constexpr long kMaxSteps = 100000000;  // far beyond the steps of any n of the method
+  for (long step = 0; step < kMaxSteps && evaluation.step(); ++step) {
+    if (betaplan::glue::unwindRequested(token, static_cast<R_xlen_t>(step))) {
+      return false;
+    }
+  }
+  return fillBounded(evaluation.finish(), out);
 }
 
 }  // namespace
@@ -113,20 +155,25 @@ extern "C" {
 
 // n: one whole number; prevalence, sensitivity, specificity: c(shape1, shape2) each, the test
 // priors both NULL for a perfect test (as in the posterior routines); targets: level, width,
-// worst; want: logical (length criteria, coverage criterion). Returns the named doubles
-// c(alc, acc, woc, woc_lower, skipped, outcomes) with the factor attribute `status`:
-// "converged" when every asked criterion is a number, "unresolved" when a criterion is NaN
-// because a posterior is beyond what the computation resolves, "invalid" for a model outside
-// the domain.
+// worst; want: logical (length criteria, coverage criterion); exact: logical, the exact route
+// for an imperfect test; threads: the default route's threads. Returns the named doubles
+// described at kResultNames.
 SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
-                         SEXP want) {
+                         SEXP want, SEXP exact, SEXP threads) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
     Rf_error("`n` must be one whole number >= 0");
   const bool perfect = Rf_isNull(sensitivity) && Rf_isNull(specificity);
   if (!twoDoubles(prevalence) ||
       (!perfect && (!twoDoubles(sensitivity) || !twoDoubles(specificity))))
     Rf_error("the priors must be two doubles each, the test's both NULL for a perfect test");
-  const betaplan::planning::CriteriaRequest request = requestOf(targets, want);
+  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
+    Rf_error("`targets` must be three doubles");
+  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
+    Rf_error("`want` must be two logicals");
+  if (TYPEOF(exact) != LGLSXP || XLENGTH(exact) != 1 || LOGICAL(exact)[0] == NA_LOGICAL)
+    Rf_error("`exact` must be TRUE or FALSE");
+  if (TYPEOF(threads) != INTSXP || XLENGTH(threads) != 1 || INTEGER(threads)[0] < 1)
+    Rf_error("`threads` must be one whole number >= 1");
   const int size = INTEGER(n)[0];
   double shapes[6] = {REAL(prevalence)[0], REAL(prevalence)[1], 0, 0, 0, 0};
   if (!perfect) {
@@ -135,40 +182,45 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
     shapes[4] = REAL(specificity)[0];
     shapes[5] = REAL(specificity)[1];
   }
-  const int limit = perfect ? betaplan::planning::kMaxPerfectSampleSize
-                            : betaplan::planning::kMaxImperfectSampleSize;
+  const bool exactRoute = !perfect && (LOGICAL(exact)[0] != 0 || !(REAL(targets)[2] < 1));
+  const int limit = perfect      ? betaplan::planning::kMaxPerfectSampleSize
+                    : exactRoute ? betaplan::planning::kMaxExactImperfectSampleSize
+                                 : betaplan::planning::kMaxImperfectSampleSize;
   if (size > limit)
     Rf_error("`n` is above the largest sample size of the method, %d", limit);
 
+  betaplan::planning::CriteriaRequest request;
+  request.level = REAL(targets)[0];
+  request.width = REAL(targets)[1];
+  request.worst = REAL(targets)[2];
+  request.wantLength = LOGICAL(want)[0] != 0;
+  request.wantCoverage = LOGICAL(want)[1] != 0;
+  const int threadCount = INTEGER(threads)[0];
+
   SEXP token = PROTECT(R_MakeUnwindCont());
-  double out[kResultLength + 1];
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfect ? perfectTest(size, shapes, request, out, token)
-                   : imperfectTest(size, shapes, request, out, token);
+    done = perfect ? perfectTest(size, shapes, request, REAL(result), token)
+           : exactRoute
+               ? exactImperfectTest(size, shapes, request, REAL(result), token)
+               : fastImperfectTest(size, shapes, request, threadCount, REAL(result), token);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
+  } catch (const std::system_error&) {
+    outOfMemory = true;  // no thread could be started
   }
   if (outOfMemory) {
-    UNPROTECT(1);
+    UNPROTECT(2);
     Rf_error("not enough memory for the outcomes of n = %d", size);
   }
   if (!done) {
     // Every C++ object of the evaluation is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
-  for (int k = 0; k < kResultLength; ++k) {
-    REAL(result)[k] = out[k];
-    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
-  }
-  Rf_setAttrib(result, R_NamesSymbol, names);
-  SEXP status = PROTECT(Rf_ScalarInteger(static_cast<int>(out[kResultLength])));
-  Rf_setAttrib(result, Rf_install("status"),
-               betaplan::glue::asStatusFactor(status, betaplan::glue::kPosteriorStatusLabels));
-  UNPROTECT(4);
+  setResultNames(result);
+  UNPROTECT(2);
   return result;
 }
 
@@ -200,17 +252,27 @@ SEXP C_beta_binomial(SEXP n, SEXP prevalence) {
 
 // The large-n limit of the criteria of an imperfect test: priors, targets and want as for
 // C_planning_criteria, the test priors given. Returns the named doubles of C_planning_criteria:
-// alc, acc, woc, woc (as woc_lower), 0 skipped, and the number of values of pi searched as
-// `outcomes`; NaN values where the quadrature over pi did not meet its tolerance. A perfect
-// test's limits (0, 1, 0) are R's to give.
+// alc, acc, woc, woc (as woc_lower), 0 skipped, the number of values of pi searched as
+// `outcomes`, status 0 (3 where the quadrature over pi did not meet its tolerance, the values
+// then NaN), and NA bounds: the limit's accuracy is its quadrature's tolerance, not a bound of
+// the kind the routes at finite n give. A perfect test's limits (0, 1, 0) are R's to give.
 SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                       SEXP want) {
   if (!twoDoubles(prevalence) || !twoDoubles(sensitivity) || !twoDoubles(specificity))
     Rf_error("the priors must be two doubles each, of an imperfect test");
-  const betaplan::planning::CriteriaRequest request = requestOf(targets, want);
+  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
+    Rf_error("`targets` must be three doubles");
+  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
+    Rf_error("`want` must be two logicals");
   const betaplan::planning::TestPriors testPriors{{REAL(prevalence)[0], REAL(prevalence)[1]},
                                                   {REAL(sensitivity)[0], REAL(sensitivity)[1]},
                                                   {REAL(specificity)[0], REAL(specificity)[1]}};
+  betaplan::planning::CriteriaRequest request;
+  request.level = REAL(targets)[0];
+  request.width = REAL(targets)[1];
+  request.worst = REAL(targets)[2];
+  request.wantLength = LOGICAL(want)[0] != 0;
+  request.wantCoverage = LOGICAL(want)[1] != 0;
 
   SEXP token = PROTECT(R_MakeUnwindCont());
   SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
@@ -231,6 +293,10 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
     out[3] = v.woc;
     out[4] = 0.0;
     out[5] = v.positiveNodes;
+    out[6] = v.converged ? 0 : 3;
+    out[7] = NA_REAL;
+    out[8] = NA_REAL;
+    out[9] = NA_REAL;
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
@@ -242,19 +308,74 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
     // Every C++ object of the limit is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
-  for (int k = 0; k < kResultLength; ++k)
-    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
-  Rf_setAttrib(result, R_NamesSymbol, names);
-  UNPROTECT(3);
+  setResultNames(result);
+  UNPROTECT(2);
   return result;
 }
 
-SEXP C_planning_max_n(SEXP perfect) {
+// The largest n of the method: for a perfect test when `perfect` is TRUE, else for an
+// imperfect one on the exact route when `exact` is TRUE, on the default route when FALSE.
+SEXP C_planning_max_n(SEXP perfect, SEXP exact) {
   const bool isPerfect =
       TYPEOF(perfect) == LGLSXP && XLENGTH(perfect) == 1 && LOGICAL(perfect)[0] == TRUE;
+  const bool isExact = TYPEOF(exact) == LGLSXP && XLENGTH(exact) == 1 && LOGICAL(exact)[0] == TRUE;
   return Rf_ScalarInteger(isPerfect ? betaplan::planning::kMaxPerfectSampleSize
+                          : isExact ? betaplan::planning::kMaxExactImperfectSampleSize
                                     : betaplan::planning::kMaxImperfectSampleSize);
+}
+
+// The predictive of the positives of an imperfect test from the rows of the joint table:
+// n, one whole number up to the default route's limit; prevalence, sensitivity, specificity:
+// c(shape1, shape2) each; threads. Returns the n + 1 probabilities, NA when the rows cannot be
+// built.
+SEXP C_planning_predictive(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity,
+                           SEXP threads) {
+  if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0 ||
+      INTEGER(n)[0] > betaplan::planning::kMaxImperfectSampleSize)
+    Rf_error("`n` must be one whole number from 0 to %d",
+             betaplan::planning::kMaxImperfectSampleSize);
+  if (!twoDoubles(prevalence) || !twoDoubles(sensitivity) || !twoDoubles(specificity))
+    Rf_error("the priors must be two doubles each, of an imperfect test");
+  if (TYPEOF(threads) != INTSXP || XLENGTH(threads) != 1 || INTEGER(threads)[0] < 1)
+    Rf_error("`threads` must be one whole number >= 1");
+  const int size = INTEGER(n)[0];
+  const double shapes[6] = {REAL(prevalence)[0],  REAL(prevalence)[1],  REAL(sensitivity)[0],
+                            REAL(sensitivity)[1], REAL(specificity)[0], REAL(specificity)[1]};
+  // The result is allocated first, so that no C++ object is alive when R raises an error.
+  SEXP token = PROTECT(R_MakeUnwindCont());
+  SEXP result = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size) + 1));
+  double* const out = REAL(result);
+  bool done = true, outOfMemory = false;
+  try {
+    betaplan::planning::TablePredictive predictive(imperfectModel(size, shapes),
+                                                   INTEGER(threads)[0]);
+    constexpr long kMaxSteps = 100000000;  // far beyond the steps of any n of the method
+    for (long step = 0; step < kMaxSteps && predictive.step(); ++step) {
+      if (betaplan::glue::unwindRequested(token, static_cast<R_xlen_t>(step))) {
+        done = false;
+        break;
+      }
+    }
+    const bool valid =
+        predictive.valid() && predictive.probability().size() == static_cast<std::size_t>(size) + 1;
+    for (int t = 0; done && t <= size; ++t) {
+      out[t] = valid ? predictive.probability()[static_cast<std::size_t>(t)] : NA_REAL;
+    }
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (const std::system_error&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) {
+    UNPROTECT(2);
+    Rf_error("not enough memory for the predictive of n = %d", size);
+  }
+  if (!done) {
+    // Every C++ object of the predictive is gone: R's own jump resumes.
+    R_ContinueUnwind(token);
+  }
+  UNPROTECT(2);
+  return result;
 }
 
 }  // extern "C"

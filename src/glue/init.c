@@ -18,8 +18,9 @@ static const R_CallMethodDef callEntries[] = {
     {"C_host_limits", (DL_FUNC)&C_host_limits, 0},
     {"C_max_sample_size", (DL_FUNC)&C_max_sample_size, 0},
     /* Sample-size planning. */
-    {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 6},
-    {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 1},
+    {"C_planning_criteria", (DL_FUNC)&C_planning_criteria, 8},
+    {"C_planning_max_n", (DL_FUNC)&C_planning_max_n, 2},
+    {"C_planning_predictive", (DL_FUNC)&C_planning_predictive, 5},
     {"C_beta_binomial", (DL_FUNC)&C_beta_binomial, 2},
     {"C_planning_limit", (DL_FUNC)&C_planning_limit, 5},
     /* Elicitation fits (glue_elicitation.cpp). */

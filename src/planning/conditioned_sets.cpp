@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/ends.h"
+
 namespace betaplan::planning {
 
 namespace {

@@ -7,11 +7,13 @@
 namespace betaplan::planning {
 
 ImperfectTestEvaluation::ImperfectTestEvaluation(const posterior::StudyModel& model,
-                                                 const CriteriaRequest& request)
+                                                 const CriteriaRequest& request,
+                                                 const std::function<bool()>& keepGoing)
     : model_(model),
       request_(request),
       accurate_(withinAccurateShapes(model.prevalence.shape1, model.prevalence.shape2, model.n)),
-      table_(accurate_ ? model : posterior::StudyModel{-1, model.prevalence, true, {}, {}}) {
+      table_(accurate_ ? model : posterior::StudyModel{-1, model.prevalence, true, {}, {}},
+             keepGoing) {
   if (!valid()) {
     return;
   }

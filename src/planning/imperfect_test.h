@@ -8,6 +8,7 @@
 #define BETAPLAN_PLANNING_IMPERFECT_TEST_H
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "planning/criteria.h"
@@ -21,7 +22,11 @@ namespace betaplan::planning {
 // table, in the constructor, is the one step that cannot be split.
 class ImperfectTestEvaluation {
  public:
-  ImperfectTestEvaluation(const posterior::StudyModel& model, const CriteriaRequest& request);
+  // keepGoing, when given, is called during the build of the joint table (see JointTable);
+  // false stops the build, and interrupted() is then true.
+  ImperfectTestEvaluation(const posterior::StudyModel& model, const CriteriaRequest& request,
+                          const std::function<bool()>& keepGoing = nullptr);
+  bool interrupted() const { return table_.interrupted(); }
   // False for a bad model, n above the table's bound, or prevalence shapes beyond
   // withinAccurateShapes (then finish() reports unresolved and no table is built).
   bool valid() const { return accurate_ && table_.status() == posterior::Status::converged; }
@@ -38,7 +43,7 @@ class ImperfectTestEvaluation {
   std::vector<double> length_, coverage_;
 };
 
-// The criteria at n = model.n (at most kMaxImperfectSampleSize), in one go. All NaN when the
+// The criteria at n = model.n (at most kMaxExactImperfectSampleSize), in one go. All NaN when the
 // joint table cannot be built.
 CriteriaValues imperfectTestCriteria(const posterior::StudyModel& model,
                                      const CriteriaRequest& request);

@@ -17,13 +17,22 @@ constexpr double kSkippedMassCap = 1e-12;
 // references on the posteriors of the reference table.
 constexpr double kIntervalTolerance = 1e-10;
 
+// The set searches' own accuracy on a criterion, which every reported error bound includes:
+// their lengths and contents agree with 50-digit references to about 1e-12.
+constexpr double kSetSearchAccuracy = 1e-12;
+
 // Largest planned sample size for a perfect test. The work of one n is one interval search
 // per kept outcome, about 20 microseconds each; at this n that is about two seconds.
 constexpr int kMaxPerfectSampleSize = 100000;
 
-// Largest planned sample size for an imperfect test. The joint table of one n takes work of
-// order n^3; at this n one evaluation takes seconds.
-constexpr int kMaxImperfectSampleSize = 2000;
+// Largest planned sample size for an imperfect test on the default route (fast_criteria.h):
+// rows at about 1000 nodes and a few hundred set searches, several seconds per n on 4 threads
+// at this n, with a peak memory of about 420 MB (measured with a good test).
+constexpr int kMaxImperfectSampleSize = 100000;
+
+// Largest planned sample size for an imperfect test on the exact route (imperfect_test.h),
+// which searches every outcome of a full joint table of (n + 1)^2 entries: the table's limit.
+constexpr int kMaxExactImperfectSampleSize = 5000;
 
 // The large-n limit of an imperfect test (large_n_limit.h, conditioned_prior.h).
 //

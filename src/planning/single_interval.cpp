@@ -20,7 +20,7 @@ constexpr int kMaxBisectionSteps = 64;  // halves 1 / kScanPoints below kEndWidt
 
 }  // namespace
 
-double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double width) {
+SingleInterval bestSingleInterval(const posterior::BetaMixture& mixture, double width) {
   const double span = 1 - width;
   const auto content = [&](double l) {
     return mixture.cdf(std::min(1.0, l + width)) - mixture.cdf(l);
@@ -45,7 +45,18 @@ double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double w
       hi = mid;
     }
   }
-  return std::max({bestContent, content(lo), content(hi)});
+  SingleInterval result{bestContent, span * best / kScanPoints};
+  for (double l : {lo, hi}) {
+    const double c = content(l);
+    if (c > result.content) {
+      result = {c, l};
+    }
+  }
+  return result;
+}
+
+double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double width) {
+  return bestSingleInterval(mixture, width).content;
 }
 
 }  // namespace betaplan::planning

@@ -10,6 +10,13 @@ namespace betaplan::planning {
 // max over l in [0, 1 - width] of F(l + width) - F(l), for 0 < width < 1.
 double bestSingleIntervalContent(const posterior::BetaMixture& mixture, double width);
 
+// The same with the start l of the best interval.
+struct SingleInterval {
+  double content;
+  double lower;
+};
+SingleInterval bestSingleInterval(const posterior::BetaMixture& mixture, double width);
+
 }  // namespace betaplan::planning
 
 #endif

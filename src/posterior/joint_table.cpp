@@ -57,7 +57,10 @@ void JointTable::refuse() {
   status_ = Status::invalid;
 }
 
-JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::invalid) {
+JointTable::JointTable(const StudyModel& model) : JointTable(model, nullptr) {}
+
+JointTable::JointTable(const StudyModel& model, const std::function<bool()>& keepGoing)
+    : n_(model.n), status_(Status::invalid) {
   if (!validModel(model) || model.n > kMaxTableSize) {
     n_ = model.n < 0 ? 0 : model.n;
     return;
@@ -68,7 +71,7 @@ JointTable::JointTable(const StudyModel& model) : n_(model.n), status_(Status::i
   std::vector<double> probabilityK;
   int firstK = 0, lastK = 0;
   if (!prevalenceProbabilities(model, probabilityK, firstK, lastK) ||
-      !fillRows(model, probabilityK, firstK, lastK)) {
+      !fillRows(model, probabilityK, firstK, lastK, keepGoing)) {
     refuse();
     return;
   }
@@ -95,7 +98,7 @@ bool JointTable::prevalenceProbabilities(const StudyModel& model, std::vector<do
 }
 
 bool JointTable::fillRows(const StudyModel& model, const std::vector<double>& probabilityK,
-                          int firstK, int lastK) {
+                          int firstK, int lastK, const std::function<bool()>& keepGoing) {
   if (model.perfectTest) {
     for (int k = 0; k <= n_; ++k) {
       joint_[index(k, k)] = probabilityK[static_cast<std::size_t>(k)];
@@ -106,6 +109,10 @@ bool JointTable::fillRows(const StudyModel& model, const std::vector<double>& pr
   std::vector<double> row(static_cast<std::size_t>(n_) + 1);
   std::vector<int> exponentY, exponentZ;
   for (int k = firstK; k <= lastK; ++k) {
+    if (keepGoing && (k - firstK) % kRowsPerCheck == 0 && !keepGoing()) {
+      interrupted_ = true;
+      return false;
+    }
     const double pk = probabilityK[static_cast<std::size_t>(k)];
     if (pk == 0.0) {
       continue;

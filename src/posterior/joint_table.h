@@ -13,6 +13,7 @@
 #define BETAPLAN_POSTERIOR_JOINT_TABLE_H
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "posterior/mixture_weights.h"
@@ -25,9 +26,14 @@ class JointTable {
   // Builds the table; status() is invalid for a bad model, n > kMaxTableSize, or shapes so
   // extreme that a beta-binomial factor has no representable term (the table is then empty).
   explicit JointTable(const StudyModel& model);
+  // The same, with keepGoing() called before every kRowsPerCheck rows: when it says false
+  // the build stops, the table is empty and interrupted() is true (status() invalid).
+  JointTable(const StudyModel& model, const std::function<bool()>& keepGoing);
+  static constexpr int kRowsPerCheck = 32;
 
   int n() const { return n_; }
   Status status() const { return status_; }
+  bool interrupted() const { return interrupted_; }
   // P(K = k, T = t), 0 <= k, t <= n. Entries are stored column by column: the n + 1 values
   // of one t are contiguous, starting at column(t).
   double joint(int k, int t) const { return joint_[index(k, t)]; }
@@ -48,7 +54,7 @@ class JointTable {
   bool prevalenceProbabilities(const StudyModel& model, std::vector<double>& probability,
                                int& first, int& last);
   bool fillRows(const StudyModel& model, const std::vector<double>& probabilityK, int firstK,
-                int lastK);
+                int lastK, const std::function<bool()>& keepGoing);
   void sumColumns();
   std::size_t index(int k, int t) const {
     return static_cast<std::size_t>(t) * static_cast<std::size_t>(n_ + 1) +
@@ -56,6 +62,7 @@ class JointTable {
   }
   int n_;
   Status status_;
+  bool interrupted_ = false;
   std::vector<double> joint_;
   std::vector<double> outcome_;
 };

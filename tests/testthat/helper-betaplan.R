@@ -17,7 +17,8 @@ expect_error_before_native <- function(expr, pattern) {
   ns <- asNamespace("betaplan")
   gateways <- c("native_hpd", "native_predictive", "native_first_shape", "native_second_shape",
                 "native_quantile", "native_criteria", "native_limit", "native_posterior_weights",
-                "native_posterior_set", "native_posterior_values", "native_beta_binomial")
+                "native_posterior_set", "native_posterior_values", "native_beta_binomial",
+                "table_predictive")
   saved <- mget(gateways, envir = ns)
   reached <- character()
   set <- function(name, value) {

@@ -53,11 +53,12 @@ test_that("beta_quantile() refuses bad arguments", {
 test_that("positives_predictive() refuses bad arguments", {
   flat <- c(1, 1)
   cases <- list(
-    list(quote(positives_predictive(-1, flat, flat, flat)), "`n` must be a single whole number between 0 and 5000"),
+    list(quote(positives_predictive(-1, flat, flat, flat)), "`n` must be a single whole number between 0 and 100000"),
     list(quote(positives_predictive(2.5, flat, flat, flat)), "`n` must be a single whole number"),
     list(quote(positives_predictive(c(2, 3), flat, flat, flat)), "`n` must be a single whole number"),
     list(quote(positives_predictive(NA, flat, flat, flat)), "`n` must be a single whole number"),
-    list(quote(positives_predictive(max_sample_size() + 1, flat, flat, flat)), "`n` must be a single whole number between 0 and"),
+    list(quote(positives_predictive(1e5 + 1, flat, flat, flat)), "`n` must be a single whole number between 0 and"),
+    list(quote(positives_predictive(6000, flat, flat, flat, threads = 0)), "`threads` must be"),
     list(quote(positives_predictive(10, 1, flat, flat)), "`prevalence` must be the two shapes"),
     list(quote(positives_predictive(10, flat, c(0, 1), flat)), "`sensitivity` must be the two shapes"),
     list(quote(positives_predictive(10, flat, flat, c(1, NA))), "`specificity` must be the two shapes"),

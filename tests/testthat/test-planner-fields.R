@@ -56,7 +56,7 @@ test_that("field checks pass good values and name what is wrong with bad ones", 
   for (imperfect in c(TRUE, FALSE)) {
     rule <- ns$planner_rule_sample_size(function() imperfect)
     expect_null(rule(2000))
-    expect_identical(is.null(rule(2001)), !imperfect)
+    expect_null(rule(100000))  # an imperfect test's default route reaches it too
     expect_match(rule(100001), "whole number from 1 to")
   }
   # ... as sample_size() takes it: the largest accepted, and one more refused.
@@ -354,6 +354,9 @@ test_that("the progress of a background search is read from the lines it writes"
   over <- ns$planner_job_progress(c(log, "2026-01-01T00:00:09+00:00 cli-1-1 40/NA updated"),
                                   2000, elapsed = 9)
   expect_identical(over$fraction, 1)
+  # The search's bar may carry its own estimate of the total: the count is read the same way.
+  totalled <- ns$planner_job_progress(sub("/NA ", "/24 ", log), 2000, elapsed = 4)
+  expect_identical(totalled$evaluations, 11L)
   # The predictive at the n found comes after the search.
   pred <- ns$planner_job_progress(c(log, "stage predictive 412"), 2000, elapsed = 9)
   expect_identical(pred[c("stage", "n", "fraction")], list(stage = "predictive", n = 412L,

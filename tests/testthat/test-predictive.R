@@ -134,3 +134,31 @@ test_that("a perfect test's predictive is the beta-binomial, also where log-gamm
   expect_error_before_native(positives_predictive(10, c(2, 8), sensitivity = c(9, 1)),
                              "give both `sensitivity` and `specificity`")
 })
+
+test_that("the table route agrees with the library's triple sum wherever the library answers", {
+  table_predictive <- get("table_predictive", envir = asNamespace("betaplan"))
+  cases <- list(
+    list(n = 1000, prior = c(3.5, 17.25), se = c(90, 10), sp = c(95, 5)),
+    list(n = 2000, prior = c(0.5, 4), se = c(90, 10), sp = c(95, 5)),     # spike, H = 2
+    list(n = 1500, prior = c(4.485, 162.8), se = c(91, 11), sp = c(496, 6)),
+    list(n = 800, prior = c(1, 1), se = c(1, 1), sp = c(1, 1)),
+    list(n = 1000, prior = c(4, 1), se = c(12, 8), sp = c(14, 6))
+  )
+  for (c in cases) {
+    library_answer <- positives_predictive(c$n, c$prior, c$se, c$sp)$probability
+    table_answer <- table_predictive(c$n, list(c$prior, c$se, c$sp), 1L)
+    expect_lt(max(abs(table_answer - library_answer)), 1e-10, label = paste("n =", c$n))
+  }
+})
+
+test_that("positives_predictive() above the library's limit takes the table route", {
+  pred <- positives_predictive(8000, c(3.5, 17.25), c(90, 10), c(95, 5))
+  expect_identical(nrow(pred), 8001L)
+  expect_lt(abs(sum(pred$probability) - 1), 1e-10)
+  expect_identical(positives_predictive(8000, c(3.5, 17.25), c(90, 10), c(95, 5),
+                                        threads = 3), pred)
+  expect_error(positives_predictive(1e5 + 1, c(1, 1), c(1, 1), c(1, 1)),
+               "between 0 and 100000")
+  expect_error(positives_predictive(10, c(1, 1), c(1, 1), c(1, 1), threads = 0),
+               "`threads` must be")
+})

@@ -195,6 +195,22 @@ test_that("many scenarios give the answers of one search each, also on 2 workers
   expect_identical(spread$n, one_by_one)
 })
 
+test_that("sample_size_scenarios() passes exact and threads to every row", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  scenarios <- data.frame(prevalence_shape1 = 2, prevalence_shape2 = 8,
+                          sensitivity_shape1 = 90, sensitivity_shape2 = 10,
+                          specificity_shape1 = 95, specificity_shape2 = 5, width = 0.2)
+  for (exact in c(FALSE, TRUE)) {
+    direct <- sample_size(c(2, 8), c(90, 10), c(95, 5), width = 0.2, exact = exact)
+    got <- sample_size_scenarios(scenarios, exact = exact, threads = 2)
+    expect_identical(got$n, direct$n, label = paste("exact =", exact))
+    expect_identical(got$value, direct$value, label = paste("exact =", exact))
+  }
+  # Bad table-wide arguments are the caller's error, not an NA in every row.
+  expect_error(sample_size_scenarios(scenarios, threads = 0), "`threads` must be")
+  expect_error(sample_size_scenarios(scenarios, exact = NA), "`exact` must be")
+})
+
 test_that("sample_size() finds the smallest n of the high-precision references", {
   ref <- read_reference("sample_size_boundaries.csv")
   skip_if(is.null(ref), "reference table not at hand")
@@ -224,8 +240,59 @@ test_that("an imperfect test's ALC levels off and the search says only a better 
   crit <- sample_size_criteria(c(good$n - 1, good$n), c(2, 8), c(90, 10), c(95, 5),
                                width = 0.15)
   expect_true(crit$alc[[2L]] <= 0.15 && crit$alc[[1L]] > 0.15)
-  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 5000),
-                             "`max_n` must be at most 2000")
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 2e5),
+                             "`max_n` must be at most 100000")
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 6000,
+                                         exact = TRUE),
+                             "`max_n` must be at most 5000")
+  expect_error_before_native(sample_size(c(2, 8), c(9, 1), c(9, 1), max_n = 6000, worst = 1,
+                                         criterion = "woc"),
+                             "`max_n` must be at most 5000")
+})
+
+test_that("an imperfect test's default route agrees with the exact route within its bound", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  cases <- list(
+    list(name = "good", n = 500, prior = c(3.5, 17.25), se = c(90, 10), sp = c(95, 5),
+         level = 0.95, width = 0.1, worst = 0.95),
+    list(name = "poor test", n = 400, prior = c(2, 2), se = c(12, 8), sp = c(14, 6),
+         level = 0.95, width = 0.2, worst = 0.9),
+    list(name = "spike prior", n = 700, prior = c(0.5, 4), se = c(90, 10), sp = c(95, 5),
+         level = 0.95, width = 0.1, worst = 0.95),
+    list(name = "two pieces", n = 300, prior = c(0.6, 0.6), se = c(30, 30), sp = c(30, 30),
+         level = 0.5, width = 0.1, worst = 0.8)
+  )
+  for (c in cases) {
+    args <- list(c$n, c$prior, c$se, c$sp, level = c$level, width = c$width, worst = c$worst)
+    fast <- do.call(sample_size_criteria, args)
+    exact <- do.call(sample_size_criteria, c(args, exact = TRUE))
+    bound <- attr(fast, "bound")
+    for (what in c("alc", "acc", "woc")) {
+      expect_lt(abs(fast[[what]] - exact[[what]]), 1e-10, label = paste(c$name, what))
+      expect_lt(bound[, what], 1e-8, label = paste(c$name, what, "bound"))
+    }
+  }
+})
+
+test_that("the default route gives the same bits for any number of threads", {
+  skip_if_not(imperfect_test_available(), "imperfect test not built")
+  one <- sample_size_criteria(c(800, 1200), c(0.5, 4), c(90, 10), c(95, 5), threads = 1)
+  four <- sample_size_criteria(c(800, 1200), c(0.5, 4), c(90, 10), c(95, 5), threads = 4)
+  expect_identical(four, one)
+  withr::local_options(betaplan.threads = 3L)
+  expect_identical(sample_size_criteria(c(800, 1200), c(0.5, 4), c(90, 10), c(95, 5)), one)
+})
+
+test_that("exact and threads are checked before any native call", {
+  cases <- list(
+    list(quote(sample_size_criteria(10, c(1, 1), exact = NA)), "`exact` must be TRUE or FALSE"),
+    list(quote(sample_size_criteria(10, c(1, 1), threads = 0)), "`threads` must be"),
+    list(quote(sample_size_criteria(10, c(1, 1), threads = 1.5)), "`threads` must be"),
+    list(quote(sample_size(c(1, 1), threads = "2")), "`threads` must be")
+  )
+  for (case in cases) {
+    expect_error_before_native(eval(case[[1L]]), case[[2L]])
+  }
 })
 
 test_that("the large-n limits agree with the high-precision references to 1e-6", {
@@ -292,6 +359,9 @@ test_that("native work stops between blocks of outcomes when R asks it to", {
   expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "time limit")
   skip_if_not(imperfect_test_available(), "imperfect test not built")
   expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
+               "time limit")
+  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5),
+                                            exact = TRUE)),
                "time limit")
   # The package works normally afterwards.
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)

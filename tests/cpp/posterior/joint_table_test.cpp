@@ -49,6 +49,31 @@ TEST(JointTable, ColumnSumsAreTheExactPredictiveDistribution) {
   }
 }
 
+// The build asks keepGoing() before every block of rows: a table that is let run is the same
+// table, bit for bit; one stopped at its second check is empty and says it was interrupted.
+TEST(JointTable, BuildStopsBetweenBlocksOfRowsWhenAsked) {
+  const StudyModel model{300, {2, 8}, false, {45, 5}, {95, 5}};
+  const JointTable plain(model);
+  int checks = 0;
+  const JointTable let(model, [&] {
+    ++checks;
+    return true;
+  });
+  ASSERT_EQ(let.status(), Status::converged);
+  EXPECT_FALSE(let.interrupted());
+  EXPECT_GE(checks, 300 / JointTable::kRowsPerCheck);
+  for (int t = 0; t <= 300; ++t) {
+    EXPECT_EQ(let.outcome(t), plain.outcome(t)) << "t = " << t;
+  }
+  checks = 0;
+  const JointTable stopped(model, [&] { return ++checks < 2; });
+  EXPECT_EQ(checks, 2);
+  EXPECT_TRUE(stopped.interrupted());
+  EXPECT_EQ(stopped.status(), Status::invalid);
+  EXPECT_TRUE(stopped.outcomes().empty());
+  EXPECT_FALSE(plain.interrupted());
+}
+
 TEST(JointTable, RowSumsAreThePrevalencePredictive) {
   // Summing over t gives P(K = k), the Beta-binomial of the prevalence prior: with a Beta(1, 1)
   // prior every k has probability 1 / (n + 1).
