@@ -149,6 +149,22 @@ bool fastImperfectTest(int n, const double* shapes, const betaplan::planning::Cr
   return fillBounded(evaluation.finish(), out);
 }
 
+// The request of targets (level, width, worst: three doubles) and want (length criteria,
+// coverage criterion: two logicals); an R error when they are not of that form.
+betaplan::planning::CriteriaRequest requestOf(SEXP targets, SEXP want) {
+  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
+    Rf_error("`targets` must be three doubles");
+  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
+    Rf_error("`want` must be two logicals");
+  betaplan::planning::CriteriaRequest request;
+  request.level = REAL(targets)[0];
+  request.width = REAL(targets)[1];
+  request.worst = REAL(targets)[2];
+  request.wantLength = LOGICAL(want)[0] != 0;
+  request.wantCoverage = LOGICAL(want)[1] != 0;
+  return request;
+}
+
 }  // namespace
 
 extern "C" {
@@ -166,10 +182,7 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
   if (!twoDoubles(prevalence) ||
       (!perfect && (!twoDoubles(sensitivity) || !twoDoubles(specificity))))
     Rf_error("the priors must be two doubles each, the test's both NULL for a perfect test");
-  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
-    Rf_error("`targets` must be three doubles");
-  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
-    Rf_error("`want` must be two logicals");
+  const betaplan::planning::CriteriaRequest request = requestOf(targets, want);
   if (TYPEOF(exact) != LGLSXP || XLENGTH(exact) != 1 || LOGICAL(exact)[0] == NA_LOGICAL)
     Rf_error("`exact` must be TRUE or FALSE");
   if (TYPEOF(threads) != INTSXP || XLENGTH(threads) != 1 || INTEGER(threads)[0] < 1)
@@ -189,12 +202,6 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
   if (size > limit)
     Rf_error("`n` is above the largest sample size of the method, %d", limit);
 
-  betaplan::planning::CriteriaRequest request;
-  request.level = REAL(targets)[0];
-  request.width = REAL(targets)[1];
-  request.worst = REAL(targets)[2];
-  request.wantLength = LOGICAL(want)[0] != 0;
-  request.wantCoverage = LOGICAL(want)[1] != 0;
   const int threadCount = INTEGER(threads)[0];
 
   SEXP token = PROTECT(R_MakeUnwindCont());
@@ -260,19 +267,10 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
                       SEXP want) {
   if (!twoDoubles(prevalence) || !twoDoubles(sensitivity) || !twoDoubles(specificity))
     Rf_error("the priors must be two doubles each, of an imperfect test");
-  if (TYPEOF(targets) != REALSXP || XLENGTH(targets) != 3)
-    Rf_error("`targets` must be three doubles");
-  if (TYPEOF(want) != LGLSXP || XLENGTH(want) != 2)
-    Rf_error("`want` must be two logicals");
+  const betaplan::planning::CriteriaRequest request = requestOf(targets, want);
   const betaplan::planning::TestPriors testPriors{{REAL(prevalence)[0], REAL(prevalence)[1]},
                                                   {REAL(sensitivity)[0], REAL(sensitivity)[1]},
                                                   {REAL(specificity)[0], REAL(specificity)[1]}};
-  betaplan::planning::CriteriaRequest request;
-  request.level = REAL(targets)[0];
-  request.width = REAL(targets)[1];
-  request.worst = REAL(targets)[2];
-  request.wantLength = LOGICAL(want)[0] != 0;
-  request.wantCoverage = LOGICAL(want)[1] != 0;
 
   SEXP token = PROTECT(R_MakeUnwindCont());
   SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
