@@ -7,7 +7,8 @@
 #              machine's R headers: an R call by its remapped name (error, allocVector, ...)
 #              fails.
 #   --windows  every C and C++ source under src/ with Debian's mingw-w64 cross compilers
-#              (x86_64-w64-mingw32-gcc/g++), as Rtools builds the package on Windows: R's
+#              (x86_64-w64-mingw32-gcc/g++-posix: Rtools' compilers use the POSIX thread
+#              model, which std::thread needs), as Rtools builds the package on Windows: R's
 #              headers from /usr/share/R/include, with the configuration header Rconfig.h
 #              as R writes it on Windows (no visibility attribute, no <alloca.h>); then each
 #              of the four libraries linked as a DLL against a stand-in for R.dll, whose
@@ -69,7 +70,8 @@ remap() {
 }
 
 windows() {
-  local cc=x86_64-w64-mingw32-gcc cxx=x86_64-w64-mingw32-g++
+  # The POSIX thread model, as Rtools' compilers have it: the win32 one has no std::thread.
+  local cc=x86_64-w64-mingw32-gcc-posix cxx=x86_64-w64-mingw32-g++-posix
   if ! command -v "$cxx" >/dev/null; then
     echo "!! $cxx is missing (Debian package g++-mingw-w64-x86-64)"
     return 1
