@@ -99,17 +99,19 @@ test_that("a long search shows its fraction and time left, and Cancel ends its p
     }, logical(1)))
   }
   before <- r_children()
-  # An imperfect test and max_n = 2000: a search of some twenty seconds.
+  # An imperfect test, a narrow width and max_n = 20000: a search of a minute or more, whose
+  # later evaluations (n in the thousands) take seconds each, so that its progress and time
+  # left are on the page long enough to be read.
   planner_imperfect_test(app)
   planner_show(app, "target")
-  planner_set(app, `target-width` = 0.1, `target-max_n` = 2000)
+  planner_set(app, `target-width` = 0.02, `target-max_n` = 20000)
   app$click("target-compute")
   app$wait_for_js("(function() { var p = document.querySelector('#search_progress progress');
                      return p !== null && Number(p.value) > 0; })()", timeout = 30000)
   # The text and the bar, read at one moment.
   shown <- app$get_js("(function() { var d = document.getElementById('search_progress');
     return [d.innerText, Number(d.querySelector('progress').value)]; })()")
-  bound <- asNamespace("betaplan")$planner_search_bound(2000)
+  bound <- asNamespace("betaplan")$planner_search_bound(20000)
   expect_match(shown[[1L]],
                sprintf("[0-9]+ of at most %d evaluations of the criterion done \\([0-9]+%%\\)", bound))
   done <- as.integer(regmatches(shown[[1L]], regexpr("[0-9]+(?= of at most)", shown[[1L]],
@@ -130,6 +132,10 @@ test_that("a long search shows its fraction and time left, and Cancel ends its p
   # The page is free for the next search.
   planner_show(app, "target")
   planner_set(app, `target-width` = 0.3, `target-max_n` = 60)
-  planner_compute(app)
+  # The cancelled search's notice is on the page until the new answer replaces it, so wait
+  # for the answer itself.
+  app$click("target-compute")
+  app$wait_for_js("document.querySelector('#answer-sentence .answer') !== null", timeout = 60000)
+  app$wait_for_idle()
   expect_match(planner_text(app, "#answer_text"), "^Testing [0-9]+ people")
 })
