@@ -9,6 +9,8 @@
 # Run without network and without a LaTeX installation: no PDF manual (the Rd files are
 # still checked), no remote incoming checks, no check of the clock against a time server.
 # NOT_CRAN=false skips the planner's browser tests, which run in the testthat suite.
+# _R_SHLIB_STRIP_=true strips the installed shared libraries, as CRAN's own installs do: with
+# their debugging symbols the five libraries pass the installed-size NOTE's 5 MB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 comments="$root/cran-comments.md"
@@ -29,7 +31,7 @@ else
 
   echo "== R CMD check --as-cran --no-manual $tarball"
   NOT_CRAN=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
-    R CMD check --as-cran --no-manual "$tarball" >check.log 2>&1 || status=$?
+    _R_SHLIB_STRIP_=true R CMD check --as-cran --no-manual "$tarball" >check.log 2>&1 || status=$?
   log=$work/betaplan.Rcheck/00check.log
   if [ ! -f "$log" ]; then
     cat check.log
