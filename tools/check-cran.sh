@@ -9,8 +9,9 @@
 # Run without network and without a LaTeX installation: no PDF manual (the Rd files are
 # still checked), no remote incoming checks, no check of the clock against a time server.
 # NOT_CRAN=false skips the planner's browser tests, which run in the testthat suite.
-# _R_SHLIB_STRIP_=true strips the installed shared libraries, as CRAN's own installs do: with
-# their debugging symbols the five libraries pass the installed-size NOTE's 5 MB.
+# _R_SHLIB_STRIP_=true strips the debugging information from the installed shared libraries
+# (with it the five libraries pass the installed-size NOTE's 5 MB); --strip-debug keeps their
+# symbol tables, which the check of the compiled code reads.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 comments="$root/cran-comments.md"
@@ -31,7 +32,7 @@ else
 
   echo "== R CMD check --as-cran --no-manual $tarball"
   NOT_CRAN=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
-    _R_SHLIB_STRIP_=true R CMD check --as-cran --no-manual "$tarball" >check.log 2>&1 || status=$?
+    _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug" R CMD check --as-cran --no-manual "$tarball" >check.log 2>&1 || status=$?
   log=$work/betaplan.Rcheck/00check.log
   if [ ! -f "$log" ]; then
     cat check.log
