@@ -136,3 +136,17 @@ table_region <- function(id, label) {
   div(class = "table-wrap", role = "region", tabindex = "0", `aria-label` = label,
       tableOutput(id))
 }
+
+# A function that ends the background job held in the reactive value `job` (list(process,
+# log, ...) while one runs): kills its process, removes its log and clears the value. Each
+# step that runs a job calls it on Cancel, on a new job and when the session ends.
+job_stopper <- function(job) {
+  function() {
+    j <- isolate(job())
+    if (!is.null(j)) {
+      j$process$kill()
+      unlink(j$log)
+      job(NULL)
+    }
+  }
+}

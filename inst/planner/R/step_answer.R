@@ -46,14 +46,7 @@ answer_step_server <- function(id, inputs, start, problems, go_to) {
     output$running <- running
     outputOptions(output, "running", suspendWhenHidden = FALSE)
 
-    stop_job <- function() {
-      j <- isolate(job())
-      if (!is.null(j)) {
-        j$process$kill()
-        unlink(j$log)
-        job(NULL)
-      }
-    }
+    stop_job <- job_stopper(job)
     session$onSessionEnded(stop_job)
 
     observeEvent(start(), {

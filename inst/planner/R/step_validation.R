@@ -75,14 +75,7 @@ validation_step_server <- function(id, prior, test, target) {
     done <- reactiveVal(NULL)   # list(settings, plan, beliefs) or list(error)
     output$running <- reactive(!is.null(job()))
     outputOptions(output, "running", suspendWhenHidden = FALSE)
-    stop_job <- function() {
-      j <- isolate(job())
-      if (!is.null(j)) {
-        j$process$kill()
-        unlink(j$log)
-        job(NULL)
-      }
-    }
+    stop_job <- job_stopper(job)
     session$onSessionEnded(stop_job)
 
     observeEvent(input$compute, {
