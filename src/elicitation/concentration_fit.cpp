@@ -21,7 +21,7 @@ constexpr double kLogTolerance = 4.0 * std::numeric_limits<double>::epsilon();
 struct ShapeLine {
   double offset;
   double centre;
-  Shapes at(double k) const { return {offset + centre * k, offset + (1.0 - centre) * k}; }
+  BetaShapes at(double k) const { return {offset + centre * k, offset + (1.0 - centre) * k}; }
 };
 
 bool insideUnitInterval(double v) {
@@ -78,8 +78,8 @@ double goldenMinimum(Function g, double a, double b) {
 // it, and a bottom beyond the probability brackets the larger root with the next grid point.
 ConcentrationFit fitAlongLine(ShapeLine line, QuantileStatement s) {
   const auto residual = [&](double logK) {
-    const Shapes shapes = line.at(std::exp(logK));
-    return host::pbeta(s.x, shapes.alpha, shapes.beta, 1, 0) - s.p;
+    const BetaShapes shapes = line.at(std::exp(logK));
+    return host::pbeta(s.x, shapes.shape1, shapes.shape2, 1, 0) - s.p;
   };
   const double logMin = std::log(elicitation::kMinConcentration);
   const double logMax = std::log(elicitation::kMaxConcentration);

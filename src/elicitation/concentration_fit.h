@@ -29,7 +29,7 @@ enum class ElicitationStatus {
 };
 
 struct ConcentrationFit {
-  Shapes shapes;         // NaN unless fitted
+  BetaShapes shapes;     // NaN unless fitted
   double concentration;  // k, NaN unless fitted
   ElicitationStatus status;
 };

@@ -241,7 +241,7 @@ bool pairStart(const Objective& f, const QuantileStatement* statements, std::siz
     if (fit.method == FitMethod::none) {
       continue;
     }
-    const LogShapes at = clamp({std::log(fit.shapes.alpha), std::log(fit.shapes.beta)});
+    const LogShapes at = clamp({std::log(fit.shapes.shape1), std::log(fit.shapes.shape2)});
     const double s = f.sumOfSquares(at);
     if (std::isfinite(s) && !(s >= bestS)) {
       bestS = s;
@@ -270,19 +270,19 @@ bool gridStart(const Objective& f, LogShapes* best) {
   return !std::isnan(bestS);
 }
 
-void fillAchieved(const QuantileStatement* statements, std::size_t count, Shapes shapes,
+void fillAchieved(const QuantileStatement* statements, std::size_t count, BetaShapes shapes,
                   double* achieved) {
   if (achieved == nullptr) {
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    achieved[i] = std::isnan(shapes.alpha)
+    achieved[i] = std::isnan(shapes.shape1)
                       ? kNoAnswer
-                      : host::pbeta(statements[i].x, shapes.alpha, shapes.beta, 1, 0);
+                      : host::pbeta(statements[i].x, shapes.shape1, shapes.shape2, 1, 0);
   }
 }
 
-LeastSquaresFit finish(const QuantileStatement* statements, std::size_t count, Shapes shapes,
+LeastSquaresFit finish(const QuantileStatement* statements, std::size_t count, BetaShapes shapes,
                        double sumOfSquares, int steps, ElicitationStatus status, double* achieved) {
   fillAchieved(statements, count, shapes, achieved);
   return {shapes, sumOfSquares, steps, status};
@@ -292,7 +292,7 @@ LeastSquaresFit finish(const QuantileStatement* statements, std::size_t count, S
 
 LeastSquaresFit fitQuantileStatements(const QuantileStatement* statements, std::size_t count,
                                       double* achieved) {
-  const Shapes none{kNoAnswer, kNoAnswer};
+  const BetaShapes none{kNoAnswer, kNoAnswer};
   bool usable = statements != nullptr && count >= 2;
   for (std::size_t i = 0; usable && i < count; ++i) {
     usable = statementUsable(statements[i]);
@@ -326,7 +326,7 @@ LeastSquaresFit fitQuantileStatements(const QuantileStatement* statements, std::
     return finish(statements, count, none, best.sumOfSquares, best.steps,
                   ElicitationStatus::outsideRange, achieved);
   }
-  const Shapes shapes{std::exp(best.at.u), std::exp(best.at.v)};
+  const BetaShapes shapes{std::exp(best.at.u), std::exp(best.at.v)};
   return finish(statements, count, shapes, best.sumOfSquares, best.steps,
                 best.converged ? ElicitationStatus::fitted : ElicitationStatus::notConverged,
                 achieved);

@@ -17,7 +17,7 @@
 namespace betaplan {
 
 struct LeastSquaresFit {
-  Shapes shapes;        // NaN when the statements are unusable or the fit ends outside range
+  BetaShapes shapes;    // NaN when the statements are unusable or the fit ends outside range
   double sumOfSquares;  // S at the shapes
   int steps;            // Levenberg-Marquardt steps taken, rejected trial steps included
   ElicitationStatus status;

@@ -72,8 +72,8 @@ SEXP fitLine(LineFit fit, SEXP centre, SEXP x, SEXP p) {
       betaplan_check_interrupt(i);
     }
     const betaplan::ConcentrationFit f = fit(c[i], {xs[i], ps[i]});
-    REAL(values[0])[i] = f.shapes.alpha;
-    REAL(values[1])[i] = f.shapes.beta;
+    REAL(values[0])[i] = f.shapes.shape1;
+    REAL(values[1])[i] = f.shapes.shape2;
     INTEGER(values[2])[i] = statusCode(f.status);
   }
   statusFactor(values[2]);
@@ -150,8 +150,8 @@ SEXP C_fit_quantile_statements(SEXP x, SEXP p, SEXP sizes) {
       outOfMemory = true;
       break;
     }
-    REAL(values[0])[g] = f.shapes.alpha;
-    REAL(values[1])[g] = f.shapes.beta;
+    REAL(values[0])[g] = f.shapes.shape1;
+    REAL(values[1])[g] = f.shapes.shape2;
     REAL(values[2])[g] = f.sumOfSquares;
     INTEGER(values[3])[g] = f.steps;
     INTEGER(values[4])[g] = statusCode(f.status);

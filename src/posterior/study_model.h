@@ -13,12 +13,11 @@
 
 #include <vector>
 
+#include "common/beta_shapes.h"
+
 namespace betaplan::posterior {
 
-struct BetaShapes {
-  double shape1;
-  double shape2;
-};
+using betaplan::BetaShapes;  // common/beta_shapes.h
 
 struct StudyModel {
   int n;                   // subjects tested, 0 <= n

@@ -8,7 +8,7 @@ extern "C" {
 
 BETAPLAN_API double BetaParmFromQuantiles(double quantile1, double quantile2, double prob1,
                                           double prob2) {
-  return betaplan::fitShapesFromQuantiles({quantile1, prob1}, {quantile2, prob2}).shapes.alpha;
+  return betaplan::fitShapesFromQuantiles({quantile1, prob1}, {quantile2, prob2}).shapes.shape1;
 }
 
 BETAPLAN_API double BetaParmBetaFromQ0AndAlpha(double quantile1, double quantile2, double prob1,

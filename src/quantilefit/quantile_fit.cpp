@@ -39,11 +39,11 @@ bool inAnswerRange(double shape) {
   return shape >= quantilefit::kMinShape && shape <= quantilefit::kMaxShape;
 }
 
-bool inAnswerRange(Shapes shapes) {
-  return inAnswerRange(shapes.alpha) && inAnswerRange(shapes.beta);
+bool inAnswerRange(BetaShapes shapes) {
+  return inAnswerRange(shapes.shape1) && inAnswerRange(shapes.shape2);
 }
 
-bool honoursBoth(Shapes shapes, QuantileStatement first, QuantileStatement second) {
+bool honoursBoth(BetaShapes shapes, QuantileStatement first, QuantileStatement second) {
   return shapesHonour(shapes, first) && shapesHonour(shapes, second);
 }
 
@@ -57,7 +57,7 @@ bool completesBoth(double alpha, QuantileStatement first, QuantileStatement seco
 
 }  // namespace
 
-bool shapesHonour(Shapes shapes, QuantileStatement s) {
+bool shapesHonour(BetaShapes shapes, QuantileStatement s) {
   return honours(shapes, s, quantilefit::kHonourFraction * std::min(s.p, 1.0 - s.p));
 }
 
@@ -69,12 +69,12 @@ FirstShapeFit fitShapesFromQuantiles(QuantileStatement first, QuantileStatement 
       first, second, normalApproximationStart(first, second), quantilefit::kMaxNewtonSteps);
   if (newton.outcome == NewtonOutcome::converged && inAnswerRange(newton.shapes) &&
       honoursBoth(newton.shapes, first, second) &&
-      completesBoth(newton.shapes.alpha, first, second)) {
+      completesBoth(newton.shapes.shape1, first, second)) {
     return {newton.shapes, FitMethod::newton, newton.steps};
   }
-  const Shapes safeguard = shapesByBracketing(first, second);
+  const BetaShapes safeguard = shapesByBracketing(first, second);
   if (!inAnswerRange(safeguard) || !honoursBoth(safeguard, first, second) ||
-      !completesBoth(safeguard.alpha, first, second)) {
+      !completesBoth(safeguard.shape1, first, second)) {
     return {{kNoAnswer, kNoAnswer}, FitMethod::none, newton.steps};
   }
   return {safeguard, FitMethod::safeguard, newton.steps};

@@ -12,7 +12,7 @@ namespace betaplan {
 enum class FitMethod { none, newton, safeguard };
 
 struct FirstShapeFit {
-  Shapes shapes;
+  BetaShapes shapes;
   FitMethod method;
   int newtonSteps;  // steps the Newton iteration took (0 when the statements were refused)
 };
@@ -25,7 +25,7 @@ struct SecondShapeFit {
 
 // True when the shapes honour the statement: |F(x) - p| within kHonourFraction of
 // min(p, 1 - p).
-bool shapesHonour(Shapes shapes, QuantileStatement s);
+bool shapesHonour(BetaShapes shapes, QuantileStatement s);
 
 // Shapes honouring both statements. A pair that no Beta distribution honours (see
 // statementPairUsable) is answered with NaN shapes before any iteration.

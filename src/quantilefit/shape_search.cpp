@@ -57,7 +57,7 @@ double secondShapeByBracketing(QuantileStatement s, double alpha) {
   return solveSecondShape(s, alpha).beta;
 }
 
-Shapes shapesByBracketing(QuantileStatement first, QuantileStatement second) {
+BetaShapes shapesByBracketing(QuantileStatement first, QuantileStatement second) {
   const QuantileStatement lower = first.x < second.x ? first : second;
   const QuantileStatement upper = first.x < second.x ? second : first;
   // F(xu) - pu along the curve F(xl) = pl. Where beta(alpha) leaves the shape range the sign

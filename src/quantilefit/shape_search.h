@@ -18,7 +18,7 @@ double secondShapeByBracketing(QuantileStatement s, double alpha);
 // between 0 and 1) and rises to 1 as alpha -> infinity (the mass gathers at xl), so
 // F(xu; alpha, beta(alpha)) = pu is bracketed on log alpha. Both shapes are kNoAnswer when the
 // solution lies outside the safeguard's shape range.
-Shapes shapesByBracketing(QuantileStatement first, QuantileStatement second);
+BetaShapes shapesByBracketing(QuantileStatement first, QuantileStatement second);
 
 }  // namespace betaplan
 

@@ -33,8 +33,8 @@ bool statementPairUsable(QuantileStatement first, QuantileStatement second) {
   return (first.x < second.x) == (first.p < second.p);
 }
 
-bool honours(Shapes shapes, QuantileStatement s, double tolerance) {
-  const double f = host::pbeta(s.x, shapes.alpha, shapes.beta, 1, 0);
+bool honours(BetaShapes shapes, QuantileStatement s, double tolerance) {
+  const double f = host::pbeta(s.x, shapes.shape1, shapes.shape2, 1, 0);
   return std::fabs(f - s.p) <= tolerance;
 }
 

@@ -2,18 +2,14 @@
 #ifndef BETAPLAN_QUANTILEFIT_STATEMENTS_H
 #define BETAPLAN_QUANTILEFIT_STATEMENTS_H
 
+#include "common/beta_shapes.h"
+
 namespace betaplan {
 
 // "The proportion lies below x with probability p."
 struct QuantileStatement {
   double x;
   double p;
-};
-
-// Beta shapes (alpha, beta).
-struct Shapes {
-  double alpha;
-  double beta;
 };
 
 // True when one Beta distribution can honour the statement: x and p strictly inside (0, 1)
@@ -27,7 +23,7 @@ bool statementUsable(QuantileStatement s);
 bool statementPairUsable(QuantileStatement first, QuantileStatement second);
 
 // True when Beta(shapes) honours the statement: |F(x; alpha, beta) - p| <= tolerance.
-bool honours(Shapes shapes, QuantileStatement s, double tolerance);
+bool honours(BetaShapes shapes, QuantileStatement s, double tolerance);
 
 }  // namespace betaplan
 

@@ -21,13 +21,13 @@ double cdf(double x, double a, double b) {
 // Ratio that scales a step which would make a shape negative: the fraction of the full step
 // at which the first shape to cross zero reaches it (the first shape's when both cross at the
 // same fraction).
-double crossingRatio(bool alphaNegative, bool betaNegative, Shapes before, double dAlpha,
+double crossingRatio(bool alphaNegative, bool betaNegative, BetaShapes before, double dAlpha,
                      double dBeta) {
-  const double alphaRatio = before.alpha / dAlpha;
+  const double alphaRatio = before.shape1 / dAlpha;
   if (!betaNegative) {
     return alphaRatio;
   }
-  const double betaRatio = before.beta / dBeta;
+  const double betaRatio = before.shape2 / dBeta;
   if (!alphaNegative) {
     return betaRatio;
   }
@@ -40,7 +40,7 @@ bool newtonStepConverged(double dAlpha, double dBeta) {
   return std::fabs(dAlpha) < kStep && std::fabs(dBeta) < kStep;
 }
 
-Shapes normalApproximationStart(QuantileStatement first, QuantileStatement second) {
+BetaShapes normalApproximationStart(QuantileStatement first, QuantileStatement second) {
   const double x1 = first.x;
   const double x2 = second.x;
   const double p1 = first.p;
@@ -54,12 +54,12 @@ Shapes normalApproximationStart(QuantileStatement first, QuantileStatement secon
   return {alpha, beta};
 }
 
-NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, Shapes start,
+NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, BetaShapes start,
                                int maxSteps) {
   const double x1 = first.x;
   const double x2 = second.x;
-  double alpha = start.alpha;
-  double beta = start.beta;
+  double alpha = start.shape1;
+  double beta = start.shape2;
   for (int steps = 1; steps <= maxSteps; ++steps) {
     if (alpha > quantilefit::kMaxIterationShape || beta > quantilefit::kMaxIterationShape) {
       return {{alpha, beta}, steps - 1, NewtonOutcome::tooLarge};
@@ -89,10 +89,10 @@ NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second
     const bool alphaNegative = nextAlpha < 0.0;
     const bool betaNegative = nextBeta < 0.0;
     if (alphaNegative || betaNegative) {
-      const Shapes before = {nextAlpha + dAlpha, nextBeta + dBeta};
+      const BetaShapes before = {nextAlpha + dAlpha, nextBeta + dBeta};
       const double r = crossingRatio(alphaNegative, betaNegative, before, dAlpha, dBeta);
-      nextAlpha = before.alpha - dAlpha * (0.5 * r);
-      nextBeta = before.beta - dBeta * (0.5 * r);
+      nextAlpha = before.shape1 - dAlpha * (0.5 * r);
+      nextBeta = before.shape2 - dBeta * (0.5 * r);
     }
     alpha = nextAlpha;
     beta = nextBeta;

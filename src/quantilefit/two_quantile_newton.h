@@ -20,7 +20,7 @@ enum class NewtonOutcome {
 };
 
 struct NewtonResult {
-  Shapes shapes;  // the shapes after the last update
+  BetaShapes shapes;  // the shapes after the last update
   int steps;
   NewtonOutcome outcome;
 };
@@ -29,7 +29,7 @@ struct NewtonResult {
 // deviation s of the normal distribution with x1 and x2 as its p1 and p2 quantiles, and the
 // Beta moment shapes for mean m and variance s^2. Not checked: they may be zero, negative or
 // NaN.
-Shapes normalApproximationStart(QuantileStatement first, QuantileStatement second);
+BetaShapes normalApproximationStart(QuantileStatement first, QuantileStatement second);
 
 // The stopping test: both components of the full Newton step below 0.001 in size. A NaN
 // component never passes (a maximum taken with fmax would drop it).
@@ -39,7 +39,7 @@ bool newtonStepConverged(double dAlpha, double dBeta);
 // difference quotients with step 0.001, the inverse formed entry by entry, a full step, halved
 // along its direction to stay positive when it would make a shape negative, and stop when both
 // components of the full step are below 0.001 in size.
-NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, Shapes start,
+NewtonResult twoQuantileNewton(QuantileStatement first, QuantileStatement second, BetaShapes start,
                                int maxSteps);
 
 }  // namespace betaplan

@@ -23,12 +23,12 @@ constexpr double kShapeTolerance = 1e-11;
 void expectMatchesReference(const LineRow& r, const ConcentrationFit& fit) {
   if (std::isnan(r.alpha)) {
     EXPECT_EQ(fit.status, ElicitationStatus::noSolution) << r.name;
-    EXPECT_TRUE(std::isnan(fit.shapes.alpha) && std::isnan(fit.shapes.beta)) << r.name;
+    EXPECT_TRUE(std::isnan(fit.shapes.shape1) && std::isnan(fit.shapes.shape2)) << r.name;
     return;
   }
   ASSERT_EQ(fit.status, ElicitationStatus::fitted) << r.name;
-  EXPECT_NEAR(fit.shapes.alpha, r.alpha, kShapeTolerance * r.alpha) << r.name;
-  EXPECT_NEAR(fit.shapes.beta, r.beta, kShapeTolerance * r.beta) << r.name;
+  EXPECT_NEAR(fit.shapes.shape1, r.alpha, kShapeTolerance * r.alpha) << r.name;
+  EXPECT_NEAR(fit.shapes.shape2, r.beta, kShapeTolerance * r.beta) << r.name;
 }
 
 TEST(ModeFit, MatchesTheExactSolutionOrFindsNoneOnEveryReferenceStatement) {
@@ -39,11 +39,11 @@ TEST(ModeFit, MatchesTheExactSolutionOrFindsNoneOnEveryReferenceStatement) {
     expectMatchesReference(r, fit);
     if (fit.status == ElicitationStatus::fitted) {
       // Both shapes above 1 and the stated mode, to rounding of alpha = 1 + mode k.
-      EXPECT_GT(fit.shapes.alpha, 1.0) << r.name;
-      EXPECT_GT(fit.shapes.beta, 1.0) << r.name;
-      const double mode = (fit.shapes.alpha - 1.0) / (fit.shapes.alpha + fit.shapes.beta - 2.0);
+      EXPECT_GT(fit.shapes.shape1, 1.0) << r.name;
+      EXPECT_GT(fit.shapes.shape2, 1.0) << r.name;
+      const double mode = (fit.shapes.shape1 - 1.0) / (fit.shapes.shape1 + fit.shapes.shape2 - 2.0);
       EXPECT_NEAR(mode, r.centre, 1e-14) << r.name;
-      EXPECT_NEAR(fit.concentration, fit.shapes.alpha + fit.shapes.beta - 2.0,
+      EXPECT_NEAR(fit.concentration, fit.shapes.shape1 + fit.shapes.shape2 - 2.0,
                   1e-14 * fit.concentration)
           << r.name;
     }
@@ -57,7 +57,7 @@ TEST(MeanFit, MatchesTheExactSolutionOrFindsNoneOnEveryReferenceStatement) {
     const ConcentrationFit fit = betaplan::fitMeanAndQuantile(r.centre, {r.x, r.p});
     expectMatchesReference(r, fit);
     if (fit.status == ElicitationStatus::fitted) {
-      EXPECT_NEAR(fit.shapes.alpha / (fit.shapes.alpha + fit.shapes.beta), r.centre, 1e-15)
+      EXPECT_NEAR(fit.shapes.shape1 / (fit.shapes.shape1 + fit.shapes.shape2), r.centre, 1e-15)
           << r.name;
     }
   }
@@ -71,7 +71,7 @@ TEST(ModeFit, TakesTheLargerConcentrationWhenTwoHonourTheStatement) {
     if (r.roots == 2) {
       ++twoRootRows;
       const ConcentrationFit fit = betaplan::fitModeAndQuantile(r.centre, {r.x, r.p});
-      EXPECT_NEAR(fit.shapes.alpha, r.alpha, kShapeTolerance * r.alpha) << r.name;
+      EXPECT_NEAR(fit.shapes.shape1, r.alpha, kShapeTolerance * r.alpha) << r.name;
     }
   }
   EXPECT_GE(twoRootRows, 1);
@@ -89,7 +89,7 @@ TEST(ConcentrationFit, RefusesValuesOutsideTheOpenUnitInterval) {
     for (const ConcentrationFit& fit : {betaplan::fitModeAndQuantile(c.centre, {c.x, c.p}),
                                         betaplan::fitMeanAndQuantile(c.centre, {c.x, c.p})}) {
       EXPECT_EQ(fit.status, ElicitationStatus::unusable) << c.centre << " " << c.x << " " << c.p;
-      EXPECT_TRUE(std::isnan(fit.shapes.alpha) && std::isnan(fit.concentration));
+      EXPECT_TRUE(std::isnan(fit.shapes.shape1) && std::isnan(fit.concentration));
     }
   }
 }
@@ -99,7 +99,7 @@ TEST(ModeFit, AProbabilityAtTheUniformLimitNeedsAConcentrationBelowTheRange) {
   // probability 1e-12 above 0.5 is honoured only by k far below 1e-8.
   const ConcentrationFit fit = betaplan::fitModeAndQuantile(0.2, {0.5, 0.5 + 1e-12});
   EXPECT_EQ(fit.status, ElicitationStatus::noSolution);
-  EXPECT_TRUE(std::isnan(fit.shapes.alpha));
+  EXPECT_TRUE(std::isnan(fit.shapes.shape1));
 }
 
 }  // namespace

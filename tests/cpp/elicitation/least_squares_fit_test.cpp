@@ -50,8 +50,8 @@ TEST(LeastSquaresFit, MatchesTheHighPrecisionMinimiserOnEveryReferenceSet) {
     std::vector<double> achieved;
     const LeastSquaresFit f = fit(statementsOf(r.x, r.p), &achieved);
     ASSERT_EQ(f.status, ElicitationStatus::fitted) << r.name;
-    EXPECT_NEAR(f.shapes.alpha, r.alpha, kShapeTolerance * r.alpha) << r.name;
-    EXPECT_NEAR(f.shapes.beta, r.beta, kShapeTolerance * r.beta) << r.name;
+    EXPECT_NEAR(f.shapes.shape1, r.alpha, kShapeTolerance * r.alpha) << r.name;
+    EXPECT_NEAR(f.shapes.shape2, r.beta, kShapeTolerance * r.beta) << r.name;
     EXPECT_NEAR(f.sumOfSquares, r.sumOfSquares, 1e-9 * r.sumOfSquares + 1e-28) << r.name;
     for (std::size_t i = 0; i < achieved.size(); ++i) {
       EXPECT_NEAR(achieved[i], r.achieved[i], kAchievedTolerance) << r.name << " statement " << i;
@@ -69,18 +69,18 @@ TEST(LeastSquaresFit, TwoStatementsGiveTheExactTwoQuantileSolution) {
     std::vector<double> achieved;
     const LeastSquaresFit f = fit({{r.x1, r.p1}, {r.x2, r.p2}}, &achieved);
     ASSERT_EQ(f.status, ElicitationStatus::fitted) << r.name;
-    EXPECT_NEAR(f.shapes.alpha, r.alpha, 1e-11 * r.alpha) << r.name;
-    EXPECT_NEAR(f.shapes.beta, r.beta, 1e-11 * r.beta) << r.name;
+    EXPECT_NEAR(f.shapes.shape1, r.alpha, 1e-11 * r.alpha) << r.name;
+    EXPECT_NEAR(f.shapes.shape2, r.beta, 1e-11 * r.beta) << r.name;
     // The host's distribution function is good to about 1e-12 for shapes near 1e7 (the
     // most concentrated row) and to 1e-15 for moderate ones.
     EXPECT_NEAR(achieved[0], r.p1, 1e-12) << r.name;
     EXPECT_NEAR(achieved[1], r.p2, 1e-12) << r.name;
-    const betaplan::Shapes exact = betaplan::shapesByBracketing({r.x1, r.p1}, {r.x2, r.p2});
-    EXPECT_NEAR(f.shapes.alpha, exact.alpha, 1e-11 * exact.alpha) << r.name;
+    const betaplan::BetaShapes exact = betaplan::shapesByBracketing({r.x1, r.p1}, {r.x2, r.p2});
+    EXPECT_NEAR(f.shapes.shape1, exact.shape1, 1e-11 * exact.shape1) << r.name;
     const betaplan::FirstShapeFit solver =
         betaplan::fitShapesFromQuantiles({r.x1, r.p1}, {r.x2, r.p2});
     EXPECT_TRUE(betaplan::shapesHonour(f.shapes, {r.x1, r.p1})) << r.name;
-    EXPECT_NEAR(f.shapes.alpha, solver.shapes.alpha, 2e-3 * solver.shapes.alpha) << r.name;
+    EXPECT_NEAR(f.shapes.shape1, solver.shapes.shape1, 2e-3 * solver.shapes.shape1) << r.name;
   }
 }
 
@@ -102,8 +102,8 @@ TEST(LeastSquaresFit, ConsistentStatementsNearProbabilityOneAreFittedNotLeftUnco
     std::vector<double> achieved;
     const LeastSquaresFit f = fit(statementsOf(x, p), &achieved);
     ASSERT_EQ(f.status, ElicitationStatus::fitted) << x[0];
-    EXPECT_NEAR(f.shapes.alpha, 2.0, 1e-11 * 2.0) << x[0];
-    EXPECT_NEAR(f.shapes.beta, 5.0, 1e-11 * 5.0) << x[0];
+    EXPECT_NEAR(f.shapes.shape1, 2.0, 1e-11 * 2.0) << x[0];
+    EXPECT_NEAR(f.shapes.shape2, 5.0, 1e-11 * 5.0) << x[0];
     EXPECT_LT(f.steps, betaplan::elicitation::kMaxLeastSquaresSteps) << x[0];
   }
 }
@@ -120,8 +120,8 @@ TEST(LeastSquaresFit, ResultDoesNotDependOnTheOrderOrRepetitionOfConsistentState
     std::vector<double> achieved;
     const LeastSquaresFit f = fit(s, &achieved);
     ASSERT_EQ(f.status, ElicitationStatus::fitted);
-    EXPECT_NEAR(f.shapes.alpha, 3.287063639497505984, 1e-11 * 3.3);
-    EXPECT_NEAR(f.shapes.beta, 17.757708341816550851, 1e-11 * 17.8);
+    EXPECT_NEAR(f.shapes.shape1, 3.287063639497505984, 1e-11 * 3.3);
+    EXPECT_NEAR(f.shapes.shape2, 17.757708341816550851, 1e-11 * 17.8);
     EXPECT_LT(f.sumOfSquares, 1e-28);
   }
 }
@@ -134,8 +134,8 @@ TEST(LeastSquaresFit, PermutedStatementsGiveTheSameMinimiser) {
   std::vector<QuantileStatement> reversed(s.rbegin(), s.rend());
   std::vector<double> reversedAchieved;
   const LeastSquaresFit other = fit(reversed, &reversedAchieved);
-  EXPECT_NEAR(other.shapes.alpha, base.shapes.alpha, 1e-11 * base.shapes.alpha);
-  EXPECT_NEAR(other.shapes.beta, base.shapes.beta, 1e-11 * base.shapes.beta);
+  EXPECT_NEAR(other.shapes.shape1, base.shapes.shape1, 1e-11 * base.shapes.shape1);
+  EXPECT_NEAR(other.shapes.shape2, base.shapes.shape2, 1e-11 * base.shapes.shape2);
   for (std::size_t i = 0; i < s.size(); ++i) {
     EXPECT_NEAR(reversedAchieved[s.size() - 1 - i], achieved[i], 1e-12);
   }
@@ -154,7 +154,7 @@ TEST(LeastSquaresFit, RefusesTooFewOrUnusableStatementsWithNaNShapesAndProbabili
     std::vector<double> achieved;
     const LeastSquaresFit f = fit(s, &achieved);
     EXPECT_EQ(f.status, ElicitationStatus::unusable) << s.size();
-    EXPECT_TRUE(std::isnan(f.shapes.alpha) && std::isnan(f.shapes.beta));
+    EXPECT_TRUE(std::isnan(f.shapes.shape1) && std::isnan(f.shapes.shape2));
     for (double a : achieved) {
       EXPECT_TRUE(std::isnan(a));
     }
@@ -170,7 +170,7 @@ TEST(LeastSquaresFit, ContradictoryStatementsAreAnsweredAsBeyondTheShapeRange) {
   std::vector<double> achieved;
   const LeastSquaresFit f = fit({{0.1, 0.8}, {0.5, 0.5}, {0.9, 0.2}}, &achieved);
   EXPECT_EQ(f.status, ElicitationStatus::outsideRange);
-  EXPECT_TRUE(std::isnan(f.shapes.alpha));
+  EXPECT_TRUE(std::isnan(f.shapes.shape1));
   EXPECT_GT(f.sumOfSquares, 0.0);
 }
 

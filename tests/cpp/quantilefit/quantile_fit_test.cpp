@@ -212,8 +212,8 @@ TEST(QuantileFitMend, JShapedBeliefWithNegativeStartShapesGetsItsSolution) {
   const auto fit = betaplan::fitShapesFromQuantiles({0.34, 0.05}, {0.88, 0.5});
   EXPECT_EQ(fit.method, betaplan::FitMethod::safeguard);
   EXPECT_EQ(fit.newtonSteps, 1);
-  EXPECT_NEAR(fit.shapes.alpha, 1.98431350715496, 1e-12);
-  EXPECT_NEAR(fit.shapes.beta, 0.49595505684038, 1e-12);
+  EXPECT_NEAR(fit.shapes.shape1, 1.98431350715496, 1e-12);
+  EXPECT_NEAR(fit.shapes.shape2, 0.49595505684038, 1e-12);
 }
 
 TEST(BetaQuantileExport, ReturnsTheHostQuantile) {

@@ -20,9 +20,9 @@ TEST(ShapeSearch, BothShapesMatchTheExactSolutionOnEveryReferenceStatement) {
   const auto rows = betaplan::test::twoStatementRows();
   ASSERT_FALSE(rows.empty());
   for (const auto& r : rows) {
-    const betaplan::Shapes s = betaplan::shapesByBracketing({r.x1, r.p1}, {r.x2, r.p2});
-    EXPECT_NEAR(s.alpha, r.alpha, kShapeTolerance * r.alpha) << r.name;
-    EXPECT_NEAR(s.beta, r.beta, kShapeTolerance * r.beta) << r.name;
+    const betaplan::BetaShapes s = betaplan::shapesByBracketing({r.x1, r.p1}, {r.x2, r.p2});
+    EXPECT_NEAR(s.shape1, r.alpha, kShapeTolerance * r.alpha) << r.name;
+    EXPECT_NEAR(s.shape2, r.beta, kShapeTolerance * r.beta) << r.name;
   }
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
+using betaplan::BetaShapes;
 using betaplan::NewtonOutcome;
 using betaplan::QuantileStatement;
-using betaplan::Shapes;
 using betaplan::twoQuantileNewton;
 
 constexpr int kCap = betaplan::quantilefit::kMaxNewtonSteps;
@@ -20,27 +20,27 @@ constexpr int kCap = betaplan::quantilefit::kMaxNewtonSteps;
 TEST(TwoQuantileNewton, SymmetricStatementsGiveEqualShapes) {
   const QuantileStatement first = {0.4, 0.25};
   const QuantileStatement second = {0.6, 0.75};
-  const Shapes start = betaplan::normalApproximationStart(first, second);
+  const BetaShapes start = betaplan::normalApproximationStart(first, second);
   // m = 0.5 and s = 0.2 / (2 * 0.6745) = 0.148: both shapes 0.125 / s^2 - 0.5 = 5.187.
-  EXPECT_NEAR(start.alpha, 5.1867, 1e-4);
-  EXPECT_NEAR(start.beta, start.alpha, 1e-12);
+  EXPECT_NEAR(start.shape1, 5.1867, 1e-4);
+  EXPECT_NEAR(start.shape2, start.shape1, 1e-12);
   const auto result = twoQuantileNewton(first, second, start, kCap);
   ASSERT_EQ(result.outcome, NewtonOutcome::converged);
-  EXPECT_NEAR(result.shapes.alpha, 5.8158, 1e-4);
+  EXPECT_NEAR(result.shapes.shape1, 5.8158, 1e-4);
   // The two shapes take mirrored paths and differ by rounding only.
-  EXPECT_NEAR(result.shapes.beta, result.shapes.alpha, 1e-12);
+  EXPECT_NEAR(result.shapes.shape2, result.shapes.shape1, 1e-12);
 }
 
 TEST(TwoQuantileNewton, PrevalenceStatementsConvergeFromTheMomentShapes) {
   const QuantileStatement first = {0.05, 0.05};
   const QuantileStatement second = {0.30, 0.95};
-  const Shapes start = betaplan::normalApproximationStart(first, second);
-  EXPECT_NEAR(start.alpha, 4.20, 5e-3);
-  EXPECT_NEAR(start.beta, 19.80, 5e-3);
+  const BetaShapes start = betaplan::normalApproximationStart(first, second);
+  EXPECT_NEAR(start.shape1, 4.20, 5e-3);
+  EXPECT_NEAR(start.shape2, 19.80, 5e-3);
   const auto result = twoQuantileNewton(first, second, start, kCap);
   ASSERT_EQ(result.outcome, NewtonOutcome::converged);
-  EXPECT_NEAR(result.shapes.alpha, 3.287, 1e-3);
-  EXPECT_NEAR(result.shapes.beta, 17.758, 1e-3);
+  EXPECT_NEAR(result.shapes.shape1, 3.287, 1e-3);
+  EXPECT_NEAR(result.shapes.shape2, 17.758, 1e-3);
 }
 
 // The first full step would make beta negative (dbeta = 4.40 from 3.76): both shapes move
@@ -48,17 +48,17 @@ TEST(TwoQuantileNewton, PrevalenceStatementsConvergeFromTheMomentShapes) {
 TEST(TwoQuantileNewton, StepThatWouldMakeAShapeNegativeIsHalvedAlongItsDirection) {
   const QuantileStatement first = {0.9, 0.05};
   const QuantileStatement second = {0.99, 0.95};
-  const Shapes start = betaplan::normalApproximationStart(first, second);
-  EXPECT_NEAR(start.alpha, 64.68, 5e-3);
-  EXPECT_NEAR(start.beta, 3.764, 5e-4);
+  const BetaShapes start = betaplan::normalApproximationStart(first, second);
+  EXPECT_NEAR(start.shape1, 64.68, 5e-3);
+  EXPECT_NEAR(start.shape2, 3.764, 5e-4);
   const auto onePass = twoQuantileNewton(first, second, start, 1);
   EXPECT_EQ(onePass.outcome, NewtonOutcome::stepLimit);
-  EXPECT_NEAR(onePass.shapes.beta, 0.5 * start.beta, 1e-12);
-  EXPECT_NEAR(onePass.shapes.alpha, 42.2, 0.05);
+  EXPECT_NEAR(onePass.shapes.shape2, 0.5 * start.shape2, 1e-12);
+  EXPECT_NEAR(onePass.shapes.shape1, 42.2, 0.05);
   const auto result = twoQuantileNewton(first, second, start, kCap);
   ASSERT_EQ(result.outcome, NewtonOutcome::converged);
-  EXPECT_NEAR(result.shapes.alpha, 49.73, 5e-3);
-  EXPECT_NEAR(result.shapes.beta, 2.355, 5e-4);
+  EXPECT_NEAR(result.shapes.shape1, 49.73, 5e-3);
+  EXPECT_NEAR(result.shapes.shape2, 2.355, 5e-4);
 }
 
 TEST(TwoQuantileNewton, StoppingTestNeedsBothStepComponentsBelowTheBound) {
