@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "host/no_answer.h"
+
 namespace betaplan::elicitation {
 
 // Range of the concentration searched by the mode and mean fits, and of both shapes in the
@@ -83,7 +85,7 @@ constexpr double kGridMinShape = 1e-3;
 constexpr double kGridMaxShape = 1e5;
 
 // Answer of a fit that has no solution, a value out of range, or fewer than two statements.
-constexpr double kNoAnswer = std::numeric_limits<double>::quiet_NaN();
+using host::kNoAnswer;
 
 }  // namespace betaplan::elicitation
 
