@@ -201,16 +201,16 @@ double upperEnd(const PairSearch& p, double x) {
   return upperEnd(p.lengthMode, p.workingLevel, p.a, p.b, x);
 }
 
-Ends startingBracket(double a, double b, bool lengthMode, double v, double m, double fm) {
+Ends startingBracket(double a, double b, bool lengthMode, double level, double m, double fm) {
   const bool uShaped = a < 1;
   double lo;
   double up;
   if (uShaped) {
     lo = 0;
-    up = v;
+    up = level;
   } else {
-    lo = (lengthMode ? m : fm) - v;
-    up = 1 - v;
+    lo = (lengthMode ? m : fm) - level;
+    up = 1 - level;
     if (lo < 0) {
       lo = 0;
     }

@@ -31,7 +31,7 @@ double upperEnd(const PairSearch& pair, double x);
 // unimodal [max(0, m - v), min(1 - v, m)] and U-shaped [0, min(v, m)] on the x scale in length
 // mode; the same on the distribution-function scale, mapped back by the quantile function, in
 // probability mode. `fm` is F(m) in probability mode and ignored in length mode.
-Ends startingBracket(double a, double b, bool lengthMode, double v, double m, double fm);
+Ends startingBracket(double a, double b, bool lengthMode, double level, double m, double fm);
 
 // True when the ends the engine delivered are shown to be wrong: an end more than one
 // tolerance from the true end, or the one-value result (content in length mode, length in

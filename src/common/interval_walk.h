@@ -15,7 +15,7 @@
 namespace betaplan {
 
 template <class Search>
-void walkIntervalRequest(const int* lengthMode, double* level, const int* count,
+void walkIntervalRequest(const int* lengthMode, double* levelStorage, const int* count,
                          const double* alpha, const double* beta, const double* tolerance,
                          const int* wantEnds, double* result) {
   const int n = *count;
@@ -31,16 +31,16 @@ void walkIntervalRequest(const int* lengthMode, double* level, const int* count,
     const double b = beta[i];
     const PairClass pairClass = classifyPair(a, b);
     if (pairClass != PairClass::unimodal && pairClass != PairClass::uShaped) {
-      writeClosedFormPair(pairClass, a, b, mode, *level, ends, out);
-    } else if (searchInputUsable(a, b, *level, tol)) {
-      writeSearchResult(Search::run(a, b, mode, level, tol), a, b, mode, ends, out);
+      writeClosedFormPair(pairClass, a, b, mode, *levelStorage, ends, out);
+    } else if (searchInputUsable(a, b, *levelStorage, tol)) {
+      writeSearchResult(Search::run(a, b, mode, levelStorage, tol), a, b, mode, ends, out);
     } else {
       // No search can converge here. The level storage goes through the same complement and
       // complement-back as a searched U-shaped pair, so later pairs read what they would
       // have read had the pair been searched.
       if (pairClass == PairClass::uShaped) {
-        *level = 1 - *level;
-        *level = 1 - *level;
+        *levelStorage = 1 - *levelStorage;
+        *levelStorage = 1 - *levelStorage;
       }
       writeUnanswerable(ends, out);
     }

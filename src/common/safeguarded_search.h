@@ -20,10 +20,12 @@
 namespace betaplan {
 
 // The pair as an engine sees it, with the caller's level v read from the level storage.
-inline PairSearch pairSearchFor(double a, double b, int lengthMode, double v, double tolerance) {
+inline PairSearch pairSearchFor(double a, double b, int lengthMode, double level,
+                                double tolerance) {
   const bool uShaped = a < 1;
-  return {a,        b, lengthMode != 0, uShaped, v, uShaped ? 1 - v : v, (a - 1) / ((a + b) - 2),
-          tolerance};
+  const double workingLevel = uShaped ? 1 - level : level;
+  const double m = (a - 1) / ((a + b) - 2);
+  return {a, b, lengthMode != 0, uShaped, level, workingLevel, m, tolerance};
 }
 
 template <class Engine>

@@ -167,16 +167,16 @@ void setValues(const Columns& c, R_xlen_t i, double value) {
 // fresh copy of the level.
 void answerPair(IntervalEntry search, int mode, double tol, SEXP classChars, const Columns& c,
                 R_xlen_t i) {
-  const double ai = c.shape1[i], bi = c.shape2[i], li = c.level[i];
+  const double ai = c.shape1[i], bi = c.shape2[i], level = c.level[i];
   c.pieces[i] = NA_INTEGER;
   c.problem[i] = NA_INTEGER;
   SET_STRING_ELT(c.pairClass, i, NA_STRING);
-  if (ISNAN(ai) || ISNAN(bi) || ISNAN(li)) {
+  if (ISNAN(ai) || ISNAN(bi) || ISNAN(level)) {
     // NA in gives NA out, NaN in gives NaN out, as in R's arithmetic.
-    setValues(c, i, ai + bi + li);
+    setValues(c, i, ai + bi + level);
     return;
   }
-  if (!validShape(ai) || !validShape(bi) || !(li > 0 && li < 1)) {
+  if (!validShape(ai) || !validShape(bi) || !(level > 0 && level < 1)) {
     c.problem[i] = betaplan::glue::statusCode(kRowProblemLabels, RowProblem::invalidValue);
     setValues(c, i, R_NaN);
     return;
@@ -185,9 +185,9 @@ void answerPair(IntervalEntry search, int mode, double tol, SEXP classChars, con
   if (ai >= kAccurateShapeLimit || bi >= kAccurateShapeLimit)
     c.problem[i] = betaplan::glue::statusCode(kRowProblemLabels, RowProblem::hugeShape);
   const int one = 1, wantEnds = 1;
-  double storage = li;
+  double levelStorage = level;
   double ends[2];
-  search(&mode, &storage, &one, &ai, &bi, &tol, &wantEnds, ends);
+  search(&mode, &levelStorage, &one, &ai, &bi, &tol, &wantEnds, ends);
   SET_STRING_ELT(c.pairClass, i, STRING_ELT(classChars, static_cast<int>(pairClass)));
   c.pieces[i] = pairClass == PairClass::uShaped ? 2 : 1;
   if (ISNAN(ends[0]) || ISNAN(ends[1])) {
@@ -197,7 +197,7 @@ void answerPair(IntervalEntry search, int mode, double tol, SEXP classChars, con
   }
   c.lower[i] = ends[0];
   c.upper[i] = ends[1];
-  measureSet(pairClass, ai, bi, mode, li, Ends{ends[0], ends[1]}, &c.length[i], &c.content[i]);
+  measureSet(pairClass, ai, bi, mode, level, Ends{ends[0], ends[1]}, &c.length[i], &c.content[i]);
 }
 
 // Row names, class and attributes of the data frame.

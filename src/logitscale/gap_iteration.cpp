@@ -47,18 +47,19 @@ bool usableGap(double u) {
 }
 
 // Where the true ends lie, from the length condition at converged ends (lower, upper) with
-// gap u and lower logit k. Along the family of equal-density ends the lower end falls and the
-// upper end rises as the gap grows (dK/du lies in (-1, 0)), so the length moves by the sum of
-// the two ends' moves and neither end is farther from the true one than |length - W|. Only
-// for ends inside the transform's unsaturated range, where both are on the family to the
-// rounding of K (a few ulps of |K| + u, shrunk by the transform's slope of at most 1/4).
-EndRanges lengthModeRanges(double w, Ends ends, double k, double u) {
+// gap u and lower logit k, for the working level W (here a length). Along the family of
+// equal-density ends the lower end falls and the upper end rises as the gap grows (dK/du lies
+// in (-1, 0)), so the length moves by the sum of the two ends' moves and neither end is
+// farther from the true one than |length - W|. Only for ends inside the transform's
+// unsaturated range, where both are on the family to the rounding of K (a few ulps of |K| + u,
+// shrunk by the transform's slope of at most 1/4).
+EndRanges lengthModeRanges(double workingLevel, Ends ends, double k, double u) {
   EndRanges shown;
   if (!(k >= -kLogitSaturation && k + u <= kLogitSaturation)) {
     return shown;
   }
-  const double reach =
-      std::fabs((ends.upper - ends.lower) - w) + 8 * DBL_EPSILON * (1 + std::fabs(k) + u);
+  const double reach = std::fabs((ends.upper - ends.lower) - workingLevel) +
+                       8 * DBL_EPSILON * (1 + std::fabs(k) + u);
   shown.lower = {ends.lower - reach, ends.lower + reach};
   shown.upper = {ends.upper - reach, ends.upper + reach};
   shown.equalDensity = true;
@@ -167,7 +168,7 @@ EndRanges logitGapRanges(const PairSearch& p, const SearchOutcome& o) {
 
 SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
   const double m = p.m;
-  const double w = p.workingLevel;
+  const double workingLevel = p.workingLevel;
   double u = invLogit(start.upper) - invLogit(start.lower);
   GapTerms terms = gapTerms(m, u);
   Ends ends = start;
@@ -181,10 +182,11 @@ SearchOutcome logitGapNewton(const PairSearch& p, Ends start) {
     double g;
     double slope;
     if (p.lengthMode) {
-      g = (ends.upper - ends.lower) - w;
+      g = (ends.upper - ends.lower) - workingLevel;
       slope = t - s;
     } else {
-      g = (host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(ends.lower, p.a, p.b, 1, 0)) - w;
+      g = (host::pbeta(ends.upper, p.a, p.b, 1, 0) - host::pbeta(ends.lower, p.a, p.b, 1, 0)) -
+          workingLevel;
       slope = t * host::dbeta(ends.upper, p.a, p.b, 0) - s * host::dbeta(ends.lower, p.a, p.b, 0);
     }
     const double previousGap = u;

@@ -17,14 +17,14 @@
 
 namespace betaplan {
 
-StartingInterval halvingWalk(double centre, double width) {
+StartingInterval halvingWalk(double centre, double workingLevel) {
   double lower = centre;
   double step = centre;
   double direction = -1;
   for (int steps = 1; steps <= logitscale::kMaxWalkSteps; ++steps) {
     step = step * 0.5;
     lower = lower + direction * step;
-    const double upper = lower + width;
+    const double upper = lower + workingLevel;
     if (centre > upper) {
       direction = +1;
     } else if (upper > 1) {
@@ -33,7 +33,7 @@ StartingInterval halvingWalk(double centre, double width) {
       return {{lower, upper}, true, steps};
     }
   }
-  return {{lower, lower + width}, false, logitscale::kMaxWalkSteps};
+  return {{lower, lower + workingLevel}, false, logitscale::kMaxWalkSteps};
 }
 
 StartingInterval lengthModeStart(double m, double workingLevel) {

@@ -19,14 +19,15 @@ struct StartingInterval {
   double centreProbability = kNoAnswer;
 };
 
-// The halving walk for the lower end of [lower, lower + width] with centre <= lower + width
-// <= 1, on whichever scale centre and width are given: from lower = centre, each move is half
+// The halving walk for the lower end of [lower, lower + W] with centre <= lower + W <= 1, for
+// the working level W on whichever scale centre and W are given (a length on the x scale, a
+// content on the distribution-function scale): from lower = centre, each move is half
 // the one before (the first is centre / 2, downwards); the next move goes up while the
 // interval ends below the centre and down while it ends above 1. The walk stops at the first
 // interval that does neither, or gives up after the move cap.
-StartingInterval halvingWalk(double centre, double width);
+StartingInterval halvingWalk(double centre, double workingLevel);
 
-// Length mode: the halving walk on the x scale with centre m and width W.
+// Length mode: the halving walk on the x scale with centre m and the working level W.
 StartingInterval lengthModeStart(double m, double workingLevel);
 
 // ln of the standard deviation of Beta(a, b): 0.5 (ln a + ln b - ln(a + b + 1)) - ln(a + b).
