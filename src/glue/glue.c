@@ -1,12 +1,12 @@
 /* Glue between R and the exports of the numerical libraries that .C cannot reach.
  *
  * Dorvane.so takes and returns doubles by value, which R's .C interface (pointers only) cannot
- * call. Each of its exports has its own typed routine here (the quantile's, which also turns
- * tails and logarithms into lower tails, in glue_quantile.cpp): it receives the export's address,
- * looked up by the R code in the library's own handle, and calls it once per element of
- * equally long double vectors. The R side recycles the arguments and removes NA elements;
- * this file checks the types and lengths it needs not to crash, and stops with an error that
- * names the argument otherwise. */
+ * call. Each of its exports has its own registered routine (the quantile's, which also turns
+ * tails and logarithms into lower tails, in glue_quantile.cpp; the two shape fits' here, through
+ * one loop): it receives the export's address, looked up by the R code in the library's own
+ * handle, and calls it once per element of equally long double vectors. The R side recycles
+ * the arguments and removes NA elements; this file checks the types and lengths it needs not
+ * to crash, and stops with an error that names the argument otherwise. */
 #ifndef R_NO_REMAP
 #define R_NO_REMAP
 #endif
@@ -42,39 +42,35 @@ static R_xlen_t checked_doubles(int count, SEXP* args, const double** x) {
   return n;
 }
 
-#define INTERRUPT_BETWEEN_BLOCKS(i)                       \
-  if ((i) > 0 && (i) % ELEMENTS_PER_INTERRUPT_CHECK == 0) \
-  betaplan_check_interrupt(i)
-
-SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2) {
-  FirstShapeFn fn = (FirstShapeFn)(void (*)(void))checked_address(address);
-  SEXP args[] = {quantile1, quantile2, prob1, prob2};
-  const double* x[4];
-  const R_xlen_t n = checked_doubles(4, args, x);
+/* The Dorvane export at `address`, of 4 doubles (FirstShapeFn) or 5 (SecondShapeFn) by value,
+ * applied to element i of each of the `count` vectors in `args`, for every i. */
+static SEXP map_by_value(SEXP address, int count, SEXP* args) {
+  const DL_FUNC fn = checked_address(address);
+  const FirstShapeFn four = (FirstShapeFn)(void (*)(void))fn;
+  const SecondShapeFn five = (SecondShapeFn)(void (*)(void))fn;
+  const double* x[5];
+  const R_xlen_t n = checked_doubles(count, args, x);
   SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
   double* out = REAL(result);
   for (R_xlen_t i = 0; i < n; ++i) {
-    INTERRUPT_BETWEEN_BLOCKS(i);
-    out[i] = fn(x[0][i], x[1][i], x[2][i], x[3][i]);
+    if (i > 0 && i % ELEMENTS_PER_INTERRUPT_CHECK == 0)
+      betaplan_check_interrupt(i);
+    out[i] = count == 4 ? four(x[0][i], x[1][i], x[2][i], x[3][i])
+                        : five(x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]);
   }
   UNPROTECT(1);
   return result;
 }
 
+SEXP C_first_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2) {
+  SEXP args[] = {quantile1, quantile2, prob1, prob2};
+  return map_by_value(address, 4, args);
+}
+
 SEXP C_second_shape(SEXP address, SEXP quantile1, SEXP quantile2, SEXP prob1, SEXP prob2,
                     SEXP alpha) {
-  SecondShapeFn fn = (SecondShapeFn)(void (*)(void))checked_address(address);
   SEXP args[] = {quantile1, quantile2, prob1, prob2, alpha};
-  const double* x[5];
-  const R_xlen_t n = checked_doubles(5, args, x);
-  SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
-  double* out = REAL(result);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    INTERRUPT_BETWEEN_BLOCKS(i);
-    out[i] = fn(x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]);
-  }
-  UNPROTECT(1);
-  return result;
+  return map_by_value(address, 5, args);
 }
 
 /* The largest sample size vantrel.so computes, as its public header states it. */
