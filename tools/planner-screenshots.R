@@ -1,6 +1,8 @@
 # Takes a screenshot of each screen of the planner in headless Chromium, at a desktop width
 # (1280 px) and a phone width (390 px), for docs/planner.md and the README's picture. Needs
-# the installed package and shinytest2; pngquant (Debian) makes the files small.
+# the installed package and shinytest2; pngquant (Debian) makes the files small, and
+# zopflipng (Debian's zopfli), where present, makes them about a tenth smaller again without
+# changing a pixel.
 #
 #   Rscript tools/planner-screenshots.R [output-dir] [readme-picture]
 #   Rscript tools/planner-screenshots.R docs/planner man/figures/planner.png
@@ -35,6 +37,19 @@ app$wait_for_js("document.querySelector('#prior-plot img') !== null", timeout = 
 
 widths <- list(desktop = c(1280, 900), phone = c(390, 844))
 pngquant <- Sys.which("pngquant")
+zopflipng <- Sys.which("zopflipng")
+
+# A screenshot made small: a palette of at most 256 colours, then a lossless recompression.
+compress <- function(file) {
+  if (nzchar(pngquant)) {
+    system2(pngquant, c("--force", "--skip-if-larger", "--strip", "--quality=40-80",
+                        "--output", shQuote(file), "--", shQuote(file)))
+  }
+  if (nzchar(zopflipng)) {
+    system2(zopflipng, c("-y", "--filters=01234mepb", shQuote(file), shQuote(file)),
+            stdout = FALSE)
+  }
+}
 
 set <- function(...) {
   app$set_inputs(..., wait_ = FALSE)
@@ -54,10 +69,7 @@ shot <- function(i, screen, busy = FALSE, scroll = NULL) {
     }
     file <- file.path(out, sprintf("%d-%s-%s.png", i, screen, size))
     app$get_screenshot(file)
-    if (nzchar(pngquant)) {
-      system2(pngquant, c("--force", "--skip-if-larger", "--strip", "--quality=40-80",
-                          "--output", shQuote(file), "--", shQuote(file)))
-    }
+    compress(file)
     message("wrote ", file)
     files[[size]] <- file
   }
@@ -132,9 +144,6 @@ shot(12, "validation", scroll = "#validation-title")
 if (!is.null(readme)) {
   image <- png::readPNG(answer[["desktop"]])
   png::writePNG(image[seq_len(min(dim(image)[1L], 620L)), , , drop = FALSE], readme)
-  if (nzchar(pngquant)) {
-    system2(pngquant, c("--force", "--skip-if-larger", "--strip", "--quality=40-80",
-                        "--output", shQuote(readme), "--", shQuote(readme)))
-  }
+  compress(readme)
   message("wrote ", readme, " from ", answer[["desktop"]])
 }
