@@ -194,6 +194,27 @@ test_that("a larger validation study never needs more survey subjects", {
   expect_s3_class(ggplot2::autoplot(plan), "ggplot")
 })
 
+test_that("the limits of a plan's unreachable cells equal those of each cell's own search", {
+  # One pair of validation outcomes for the cell without a study, two for the other: a
+  # second or two per pair. The plan computes them apart from the searches, pair by pair.
+  old <- if (requireNamespace("future", quietly = TRUE)) future::plan(future::sequential)
+  on.exit(if (!is.null(old)) future::plan(old), add = TRUE)
+  plan <- validation_plan(val_prior, val_se, val_sp, diseased = c(0, 1), healthy = 0,
+                          width = 0.3, max_n = 20)
+  expect_true(all(!plan$met))
+  for (i in seq_len(nrow(plan))) {
+    alone <- sample_size(val_prior, val_se, val_sp, width = 0.3, max_n = 20,
+                         validation = c(diseased = plan$diseased[[i]], healthy = 0))
+    expect_identical(plan$limit[[i]], alone$limit)
+    expect_identical(plan$value[[i]], alone$value)
+  }
+  # The WOC has no limit for worst < 1 over a validation study: NA, not computed.
+  woc <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
+                         criterion = "woc", width = 0.3, max_n = 20)
+  expect_false(woc$met)
+  expect_true(is.na(woc$limit))
+})
+
 test_that("a validation plan on two local workers equals the serial one", {
   skip_if_not_installed("future.apply")
   skip_if_not_installed("future")
@@ -229,7 +250,7 @@ test_that("bad validation-plan arguments stop with a message naming them", {
     list(list(cost = c(subject = -1)), "`cost` must be costs"),
     list(list(cost = c(1, 2, 3)), "`cost` must be costs"),
     list(list(cost = c(subject = 1, herd = 2)), "`cost` must be costs"),
-    list(list(criterion = "woc"), "`criterion` must be one of"),
+    list(list(criterion = "best"), "`criterion` must be one of"),
     list(list(deff = 0.9), "`deff` must be"),
     list(list(max_n = -5), "`max_n` must be a single positive whole number"),
     list(list(width = 2), "`width` must be")
