@@ -131,7 +131,10 @@ plan_map <- function(x, f, name) {
     return(list())
   }
   if (requireNamespace("future.apply", quietly = TRUE)) {
-    return(future.apply::future_lapply(x, f, future.seed = NULL, future.packages = "betaplan"))
+    # One future per element: the cells (and the limits' pairs) differ tenfold in cost, and
+    # the workers take the next one as they finish instead of a fixed share each.
+    return(future.apply::future_lapply(x, f, future.seed = NULL, future.packages = "betaplan",
+                                       future.chunk.size = 1L))
   }
   progress <- planning_progress(length(x), name)
   on.exit(progress$done(), add = TRUE)

@@ -208,6 +208,14 @@ test_that("the limits of a plan's unreachable cells equal those of each cell's o
     expect_identical(plan$limit[[i]], alone$limit)
     expect_identical(plan$value[[i]], alone$value)
   }
+  # The limits' pairs spread over two workers give the same plan.
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    future::plan(future::multisession, workers = 2)
+    parallel <- validation_plan(val_prior, val_se, val_sp, diseased = c(0, 1), healthy = 0,
+                                width = 0.3, max_n = 20)
+    future::plan(future::sequential)
+    expect_identical(as.data.frame(parallel), as.data.frame(plan))
+  }
   # The WOC has no limit for worst < 1 over a validation study: NA, not computed.
   woc <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
                          criterion = "woc", width = 0.3, max_n = 20)
