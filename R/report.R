@@ -145,15 +145,7 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
   }
   unreachable <- sum(x$met %in% FALSE)
   classical <- classical_sample_size(priors, targets, attr(x, "design"))
-  # Why a cell has no number: a search that failed, a cell no survey up to max_n brings to
-  # the target, a limit only unmet cells need.
-  why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
-  failed <- which(is.na(x$met))
-  unmet <- which(x$met %in% FALSE)
-  why[unmet, intersect(c("n", "clusters", "cost"), names(table))] <- "not reachable"
-  why[which(x$met %in% TRUE), "limit"] <- "not needed"
-  why[failed, "n"] <- "failed"
-  why[, c("diseased", "healthy")] <- NA_character_
+  why <- validation_plan_reasons(x, table)
   paragraph <- paste(
     describe_report_priors(priors, attr(x, "origins")),
     sprintf(paste("The validation study (diseased and healthy subjects of known status)",
@@ -180,6 +172,17 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
 }
 
 # ---- the parts of a report -----------------------------------------------------------------
+
+# Why a cell of a validation plan has no number: a search that failed, a cell no survey up to
+# max_n brings to the target, a limit only unmet cells need (see report_cells()).
+validation_plan_reasons <- function(x, table) {
+  why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
+  why[which(x$met %in% FALSE), intersect(c("n", "clusters", "cost"), names(table))] <-
+    "not reachable"
+  why[which(x$met %in% TRUE), "limit"] <- "not needed"
+  why[which(is.na(x$met)), "n"] <- "failed"
+  why
+}
 
 # The report of sizes found for a plan: priors, targets, design, the sentence on the sizes,
 # the classical size and the large-n limit.
@@ -368,9 +371,12 @@ format_criterion <- function(x, digits = 4L) {
 new_report <- function(paragraph, table, format, classical, limit, why = NULL) {
   paragraph <- gsub("\\s+", " ", trimws(paragraph))
   rownames(table) <- NULL
+  # The reasons travel with the table (attribute "why"), so that markdown_table() of the
+  # report's table, as the planner writes it, says the same as the report.
+  attr(table, "why") <- why
   shown <- report_cells(table, why)
   text <- if (format == "markdown") {
-    paste0(paragraph, "\n\n", markdown_table(shown), "\n")
+    paste0(paragraph, "\n\n", markdown_table(table), "\n")
   } else {
     paste0(paste(strwrap(paragraph, 88L), collapse = "\n"), "\n\n",
            paste(utils::capture.output(print(shown, row.names = FALSE, right = TRUE)),
@@ -383,7 +389,7 @@ new_report <- function(paragraph, table, format, classical, limit, why = NULL) {
 # The cells of a report's table as text: numbers by format_criterion() (whole numbers as
 # they are, Inf as "large-n limit" in the n column), logicals as TRUE or FALSE, and the
 # reason for each cell without a number.
-report_cells <- function(table, why = NULL) {
+report_cells <- function(table, why = NULL, digits = 4L) {
   shown <- lapply(names(table), function(name) {
     column <- table[[name]]
     out <- if (is.numeric(column)) {
@@ -391,7 +397,7 @@ report_cells <- function(table, why = NULL) {
         if (is.na(v)) NA_character_
         else if (is.infinite(v) && name == "n") "large-n limit"
         else if (v == round(v) && abs(v) < 1e15) format(v, scientific = FALSE)
-        else format_criterion(v)
+        else format_criterion(v, digits)
       }, "")
     } else {
       as.character(column)
@@ -410,7 +416,9 @@ report_cells <- function(table, why = NULL) {
   shown
 }
 
-markdown_table <- function(shown) {
+# A report's table in markdown, its cells as report_cells() writes them.
+markdown_table <- function(table) {
+  shown <- report_cells(table, attr(table, "why"))
   rows <- do.call(paste, c(lapply(shown, trimws), sep = " | "))
   paste(c(paste0("| ", paste(names(shown), collapse = " | "), " |"),
           paste0("|", paste(rep("---", ncol(shown)), collapse = "|"), "|"),

@@ -217,10 +217,10 @@ print.betaplan_validation_plan <- function(x, digits = 4, ...) {
               as.integer(attr(x, "max_n"))))
   cat(describe_planning_priors(attr(x, "priors")), " before the validation study\n", sep = "")
   cat(describe_plan_extras(attributes(x)), sep = "")
-  shown <- as.data.frame(x)
-  shown$value <- signif(shown$value, digits)
-  shown$limit <- signif(shown$limit, digits)
-  print(shown, row.names = FALSE)
+  # Each number with the digits that matter, and each cell without one saying why.
+  table <- as.data.frame(x)
+  print(report_cells(table, validation_plan_reasons(x, table), digits), row.names = FALSE,
+        right = TRUE)
   best <- which(x$cheapest)
   if (length(best) == 1L) {
     cat(sprintf("Cheapest: %s diseased and %s healthy validated, survey n = %d, cost %s\n",

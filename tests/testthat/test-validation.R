@@ -185,6 +185,10 @@ test_that("a larger validation study never needs more survey subjects", {
   expect_identical(which(plan$cheapest), which(plan$cost == min(plan$cost[plan$met], na.rm = TRUE)
                                                & plan$met))
   expect_output(print(plan), "Cheapest: ")
+  # Cells without a number say why, in the print-out as in report().
+  shown <- paste(utils::capture.output(print(plan)), collapse = "\n")
+  expect_false(grepl("\\bNA\\b", shown))
+  if (any(!plan$met)) expect_match(shown, "not reachable", fixed = TRUE)
   expect_output(print(summary(plan)), "6 validation studies")
   expect_identical(class(as.data.frame(plan)), "data.frame")
   grDevices::pdf(NULL)
