@@ -171,6 +171,14 @@ validation_plan_limits <- function(cells, plan, criterion) {
     out[[todo[[j]]]] <- combine_pair_values(pairs[[j]]$weight, values[tasks$cell == j],
                                             criterion, plan$targets[["worst"]])
   }
+  missing <- todo[is.na(out[todo]) & !is.nan(out[todo])]
+  if (length(missing) > 0L) {
+    warning(sprintf("the large-n limit could not be computed for %s; %s NA",
+                    paste(sprintf("diseased = %s, healthy = %s", format(cells$diseased[missing]),
+                                  format(cells$healthy[missing])), collapse = "; "),
+                    if (length(missing) > 1L) "their limits are" else "its limit is"),
+            call. = FALSE)
+  }
   out
 }
 

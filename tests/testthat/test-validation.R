@@ -220,6 +220,13 @@ test_that("the limits of a plan's unreachable cells equal those of each cell's o
     future::plan(future::sequential)
     expect_identical(as.data.frame(parallel), as.data.frame(plan))
   }
+  # A pair's limit that fails leaves its cell's limit NA, with one warning naming the cell.
+  local_mocked_bindings(large_n_limit = function(plan, want) stop("no limit here"))
+  expect_warning(failed <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
+                                           width = 0.3, max_n = 20),
+                 "large-n limit could not be computed for diseased = 0, healthy = 0")
+  expect_true(is.na(failed$limit))
+  expect_identical(failed$n, plan$n[[1L]])
   # The WOC has no limit for worst < 1 over a validation study: NA, not computed.
   woc <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
                          criterion = "woc", width = 0.3, max_n = 20)
