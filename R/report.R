@@ -17,13 +17,15 @@
 #' @param x A result of [sample_size()], [sample_size_criteria()] or [validation_plan()].
 #' @param format `"text"` or `"markdown"`.
 #' @param criteria For a sample size, the criteria whose sizes the report gives: the
-#'   criterion of `x` and the others, each found by [sample_size()] with the same settings
-#'   (the WOC is left out with a validation study).
+#'   criterion of `x` and the others, each found by [sample_size()] with the same settings.
 #' @param limit Whether to add the criteria's large-n limit (`sample_size_criteria(Inf,
 #'   ...)`, seconds for an imperfect test).
 #' @param ... Unused.
 #' @return An object of class `betaplan_report`: a list with `paragraph` (a string),
-#'   `table` (a data frame), `text` (the whole report in the chosen format), `format`,
+#'   `table` (a data frame of the numbers), `text` (the whole report in the chosen format,
+#'   each number with the digits that matter, e.g. an ACC of 0.99998 not rounded to 1, and
+#'   each cell without one saying why: "not reachable", "not computed", "not needed",
+#'   "not a criterion" for the classical row), `format`,
 #'   `classical_n` and `limit`. `print()` writes `text`; `as.character()` returns it.
 #' @export
 #' @examples
@@ -45,8 +47,6 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
     stop_arg("criteria", 'a subset of c("alc", "acc", "woc")')
   }
   criteria <- unique(c(x$criterion, criteria))
-  without_woc <- !is.null(x$validation) && "woc" %in% criteria
-  if (without_woc) criteria <- setdiff(criteria, "woc")
   results <- lapply(stats::setNames(criteria, criteria), function(criterion) {
     if (criterion == x$criterion) x else rerun_sample_size(x, criterion)
   })
@@ -54,28 +54,32 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
   table <- do.call(rbind, lapply(results, function(r) {
     data.frame(criterion = toupper(r$criterion), target = sprintf("%s %s",
                if (r$criterion == "acc") ">=" else "<=", format(r$target)),
-               n = r$n, clusters = r$clusters %||% NA_real_, value = signif(r$value, 4),
+               n = r$n, clusters = r$clusters %||% NA_real_, value = r$value,
                met = r$met, stringsAsFactors = FALSE)
   }))
   if (all(is.na(table$clusters))) table$clusters <- NULL
-  table <- rbind_classical(table, classical_sample_size(x$priors, x$targets, x$design))
+  table <- rbind_classical(table, classical_sample_size(x$priors, x$targets, x$design),
+                           x$design)
+  # Why a cell has no number: a size no n up to max_n reaches, or the classical row's
+  # columns that belong to the Bayesian criteria.
+  why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
+  unmet <- which(table$met %in% FALSE)
+  why[unmet, intersect(c("n", "clusters"), names(table))] <- "not reachable"
+  why[nrow(table), c("value", "met")] <- "not a criterion"
   sizes <- vapply(results, function(r) {
     if (r$met) {
       sprintf("%s needs n = %d%s", toupper(r$criterion), as.integer(r$n),
               if (is.null(r$clusters)) "" else sprintf(" (%d clusters)", as.integer(r$clusters)))
     } else {
       sprintf("%s cannot be met with n up to %d (best %s%s)", toupper(r$criterion),
-              as.integer(r$max_n), format(signif(r$value, 4)),
+              as.integer(r$max_n), format_criterion(r$value),
               if (is.null(limits) || is.na(limits[[r$criterion]])) "" else
-                sprintf(", levelling off at %s", format(signif(limits[[r$criterion]], 3))))
+                sprintf(", levelling off at %s", format_criterion(limits[[r$criterion]], 3L)))
     }
   }, "")
   report_sizes(x$priors, x$origins, x$targets, names(results), x$design, x$validation, limits,
-               paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), ".",
-                      if (without_woc) paste(" WOC is not given: over the outcomes of a",
-                                             "validation study it needs the distribution of",
-                                             "the set lengths, not only their average.")),
-               table, format)
+               paste0("The smallest sample sizes found: ", paste(sizes, collapse = "; "), "."),
+               table, format, why)
 }
 
 #' @rdname report
@@ -101,8 +105,21 @@ report.betaplan_criteria <- function(x, format = c("text", "markdown"), limit = 
     }
   }, "")
   limits <- if (limit) report_limit(plan$priors, plan$targets, plan[["validation"]])
+  # Why a cell has no number: no n given, a limit the quadrature cannot vouch for, or the
+  # WOC's limit over a validation study, which has no distribution of lengths.
+  why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
+  why[is.na(table$n), "n"] <- "not computed (no n)"
+  values <- intersect(c("alc", "acc", "woc"), names(table))
+  for (k in values) {
+    why[is.nan(table[[k]]) & !is.na(table$n), k] <- "not resolved"
+  }
+  if (!is.null(plan[["validation"]])) {
+    why[which(table$n == Inf & is.na(table$woc) & !is.nan(table$woc)), "woc"] <-
+      "not available"
+  }
   report_sizes(plan$priors, plan$origins, plan$targets, c("alc", "acc", "woc"), plan$design,
-               plan[["validation"]], limits, paste0(paste(sizes, collapse = "; "), "."), table, format)
+               plan[["validation"]], limits, paste0(paste(sizes, collapse = "; "), "."), table,
+               format, why)
 }
 
 #' @rdname report
@@ -114,8 +131,6 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
   criterion <- attr(x, "criterion")
   cost <- attr(x, "cost")
   table <- as.data.frame(x)
-  table$value <- signif(table$value, 4)
-  table$limit <- signif(table$limit, 4)
   best <- which(x$cheapest)
   choice <- if (length(best)) {
     sprintf(paste("The cheapest design of the grid validates the test on %s diseased and %s",
@@ -130,6 +145,7 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
   }
   unreachable <- sum(x$met %in% FALSE)
   classical <- classical_sample_size(priors, targets, attr(x, "design"))
+  why <- validation_plan_reasons(x, table)
   paragraph <- paste(
     describe_report_priors(priors, attr(x, "origins")),
     sprintf(paste("The validation study (diseased and healthy subjects of known status)",
@@ -152,25 +168,36 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
     },
     choice,
     describe_report_classical(classical, FALSE))
-  new_report(paragraph, table, format, classical, NULL)
+  new_report(paragraph, table, format, classical, NULL, why)
 }
 
 # ---- the parts of a report -----------------------------------------------------------------
 
+# Why a cell of a validation plan has no number: a search that failed, a cell no survey up to
+# max_n brings to the target, a limit only unmet cells need (see report_cells()).
+validation_plan_reasons <- function(x, table) {
+  why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
+  why[which(x$met %in% FALSE), intersect(c("n", "clusters", "cost"), names(table))] <-
+    "not reachable"
+  why[which(x$met %in% TRUE), "limit"] <- "not needed"
+  why[which(is.na(x$met)), "n"] <- "failed"
+  why
+}
+
 # The report of sizes found for a plan: priors, targets, design, the sentence on the sizes,
 # the classical size and the large-n limit.
 report_sizes <- function(priors, origins, targets, criteria, design, validation, limit, sizes,
-                         table, format) {
+                         table, format, why = NULL) {
   perfect <- is.null(priors$sensitivity)
   classical <- classical_sample_size(priors, targets, design)
   paragraph <- paste(
     describe_report_priors(priors, origins),
-    describe_report_targets(targets, criteria),
+    describe_report_targets(targets, criteria, !is.null(validation)),
     describe_report_design(design, validation),
     sizes,
     describe_report_classical(classical, perfect),
-    describe_report_limit(limit, perfect))
-  new_report(paragraph, table, format, classical, limit)
+    describe_report_limit(limit, perfect, !is.null(validation) && targets[["worst"]] < 1))
+  new_report(paragraph, table, format, classical, limit, why)
 }
 
 rerun_sample_size <- function(x, criterion) {
@@ -198,12 +225,15 @@ classical_sample_size <- function(priors, targets, design = NULL) {
        sensitivity = se, specificity = sp, apparent = apparent, deff = deff)
 }
 
-rbind_classical <- function(table, classical) {
+rbind_classical <- function(table, classical, design = NULL) {
   row <- table[1L, , drop = FALSE]
   row[1L, ] <- NA
   row$criterion <- "classical"
   row$target <- "Se, Sp known"
   row$n <- classical$n
+  if ("clusters" %in% names(row) && !is.null(design$cluster_size)) {
+    row$clusters <- ceiling(classical$n / design$cluster_size)
+  }
   rbind(table, row)
 }
 
@@ -237,15 +267,17 @@ describe_report_priors <- function(priors, origins) {
   }
 }
 
-describe_report_targets <- function(targets, criteria) {
+describe_report_targets <- function(targets, criteria, validation = FALSE) {
   parts <- c(
     alc = sprintf("ALC, the average length of the %s%% highest-density set, at most %s",
                   format(100 * targets[["level"]]), format(targets[["width"]])),
     acc = sprintf("ACC, the average posterior probability of an interval of length %s, at least %s",
                   format(targets[["width"]]), format(targets[["level"]])),
-    woc = sprintf(paste("WOC, the length of the %s%% set that %s%% of the outcomes stay",
+    woc = sprintf(paste("WOC, the length of the %s%% set that %s%% of the outcomes%s stay",
                         "within, at most %s"), format(100 * targets[["level"]]),
-                  format(100 * targets[["worst"]]), format(targets[["width"]])))
+                  format(100 * targets[["worst"]]),
+                  if (validation) " of the validation study and the survey together" else "",
+                  format(targets[["width"]])))
   sprintf("The targets: %s (the width is the total width, twice the margin of error %s).",
           paste(parts[criteria], collapse = "; "), format(targets[["width"]] / 2))
 }
@@ -286,7 +318,7 @@ describe_report_classical <- function(classical, perfect) {
                                      "uncertainty that no number of subjects removes"))
 }
 
-describe_report_limit <- function(limit, perfect) {
+describe_report_limit <- function(limit, perfect, woc_without_limit = FALSE) {
   if (perfect) {
     return("With a perfect test every criterion reaches its best value as n grows.")
   }
@@ -294,36 +326,102 @@ describe_report_limit <- function(limit, perfect) {
     return("")
   }
   known <- limit[is.finite(limit)]
-  if (length(known) == 0L) {
-    return("The criteria's large-n limit could not be computed to its accuracy.")
-  }
-  sprintf(paste("As n grows without bound the criteria level off at %s: targets beyond",
-                "these need a better-known test, not more subjects."),
-          paste(toupper(names(known)), format(signif(known, 3)), collapse = ", "))
+  unresolved <- setdiff(names(limit)[!is.finite(limit)], if (woc_without_limit) "woc")
+  paste(
+    if (length(known) == 0L) {
+      "The criteria's large-n limit could not be computed to its accuracy."
+    } else {
+      sprintf(paste("As n grows without bound the criteria level off at %s: targets beyond",
+                    "these need a better-known test, not more subjects."),
+              paste(toupper(names(known)),
+                    vapply(known, format_criterion, "", digits = 3L), collapse = ", "))
+    },
+    if (length(known) > 0L && length(unresolved) > 0L) {
+      sprintf("The limit of %s could not be computed to its accuracy.",
+              paste(toupper(unresolved), collapse = " and "))
+    },
+    if (woc_without_limit && "woc" %in% names(limit)) {
+      paste("The WOC's limit over the outcomes of the validation study is not given: the",
+            "limits carry no distribution of the set lengths.")
+    })
 }
 
-new_report <- function(paragraph, table, format, classical, limit) {
+# A criterion's value with the digits that matter: `digits` significant ones, but a value
+# just below 1 (an ACC) with two significant digits of its distance from 1, which rounding
+# to `digits` would hide ("0.999981", not "1"); within 1e-6 of 1 as "1 - 2.3e-07".
+format_criterion <- function(x, digits = 4L) {
+  if (!is.finite(x) || x == round(x)) {
+    return(format(x))
+  }
+  gap <- 1 - x
+  if (x < 1 && gap < 10^-(digits - 1L)) {
+    if (gap < 1e-6) {
+      return(sprintf("1 - %s", format(signif(gap, 2L))))
+    }
+    return(formatC(x, format = "f", digits = ceiling(-log10(gap)) + 1L))
+  }
+  # Trailing zeros kept: an ACC of 0.95001 shows as 0.9500, not as the target 0.95.
+  formatC(signif(x, digits), digits = digits, format = "fg", flag = "#")
+}
+
+# `table` stays numeric in the report; its text and markdown show each cell on its own (a
+# column's common format would print an ACC of 0.99998 beside 0.94 as 1.0000), and a cell
+# without a number as the reason `why` gives for it (a matrix of the table's shape, NA where
+# a cell has a number; "not computed" where it gives none).
+new_report <- function(paragraph, table, format, classical, limit, why = NULL) {
   paragraph <- gsub("\\s+", " ", trimws(paragraph))
   rownames(table) <- NULL
+  # The reasons travel with the table (attribute "why"), so that markdown_table() of the
+  # report's table, as the planner writes it, says the same as the report.
+  attr(table, "why") <- why
+  shown <- report_cells(table, why)
   text <- if (format == "markdown") {
     paste0(paragraph, "\n\n", markdown_table(table), "\n")
   } else {
     paste0(paste(strwrap(paragraph, 88L), collapse = "\n"), "\n\n",
-           paste(utils::capture.output(print(table, row.names = FALSE)), collapse = "\n"),
-           "\n")
+           paste(utils::capture.output(print(shown, row.names = FALSE, right = TRUE)),
+                 collapse = "\n"), "\n")
   }
   structure(list(paragraph = paragraph, table = table, text = text, format = format,
                  classical_n = classical$n, limit = limit), class = "betaplan_report")
 }
 
-markdown_table <- function(table) {
-  cells <- lapply(table, function(column) {
-    out <- if (is.numeric(column)) format(column, digits = 4) else as.character(column)
-    ifelse(is.na(column), "", trimws(out))
+# The cells of a report's table as text: numbers by format_criterion() (whole numbers as
+# they are, Inf as "large-n limit" in the n column), logicals as TRUE or FALSE, and the
+# reason for each cell without a number.
+report_cells <- function(table, why = NULL, digits = 4L) {
+  shown <- lapply(names(table), function(name) {
+    column <- table[[name]]
+    out <- if (is.numeric(column)) {
+      vapply(column, function(v) {
+        if (is.na(v)) NA_character_
+        else if (is.infinite(v) && name == "n") "large-n limit"
+        else if (v == round(v) && abs(v) < 1e15) format(v, scientific = FALSE)
+        else format_criterion(v, digits)
+      }, "")
+    } else {
+      as.character(column)
+    }
+    reason <- if (is.null(why) || !name %in% colnames(why)) {
+      rep(NA_character_, length(column))
+    } else {
+      why[, name]
+    }
+    missing <- is.na(column)
+    out[missing] <- ifelse(is.na(reason[missing]), "not computed", reason[missing])
+    out
   })
-  rows <- do.call(paste, c(cells, sep = " | "))
-  paste(c(paste0("| ", paste(names(table), collapse = " | "), " |"),
-          paste0("|", paste(rep("---", ncol(table)), collapse = "|"), "|"),
+  shown <- as.data.frame(stats::setNames(shown, names(table)), stringsAsFactors = FALSE,
+                         optional = TRUE)
+  shown
+}
+
+# A report's table in markdown, its cells as report_cells() writes them.
+markdown_table <- function(table) {
+  shown <- report_cells(table, attr(table, "why"))
+  rows <- do.call(paste, c(lapply(shown, trimws), sep = " | "))
+  paste(c(paste0("| ", paste(names(shown), collapse = " | "), " |"),
+          paste0("|", paste(rep("---", ncol(shown)), collapse = "|"), "|"),
           paste0("| ", rows, " |")), collapse = "\n")
 }
 

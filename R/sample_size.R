@@ -86,10 +86,16 @@
 #'   X1 ~ BetaBinomial(m1, c, d) and X0 ~ BetaBinomial(m0, e, f) under the priors
 #'   Se ~ Beta(c, d) and Sp ~ Beta(e, f), independent of the survey; after the study the
 #'   survey is analysed with Se ~ Beta(c + X1, d + m1 - X1) and Sp ~ Beta(e + X0,
-#'   f + m0 - X0). ALC and ACC are averaged over (X1, X0, T). The WOC over all three needs the
-#'   lengths of every outcome, which the survey's criteria do not carry: it is given for
-#'   `worst = 1` with the exact sum (the longest set of all outcomes), `NA` otherwise, with
-#'   the bounds of attribute `woc_bounds` (exact sum only).
+#'   f + m0 - X0). ALC and ACC are averaged over (X1, X0, T); WOC is the `worst` quantile of
+#'   the set lengths under the joint distribution of (X1, X0, T), pooled from every outcome's
+#'   probability and length (on the default route, the interpolated lengths). Attribute
+#'   `woc_bounds` bounds it (columns `woc_lower`, `woc_upper`): the same quantile of the
+#'   lengths moved down and up by their own error bounds, the outcomes left out counted as
+#'   the shortest and the longest; with the Gauss rule (`"nodes"`) the pooled distribution is
+#'   the rule's, which these bounds do not cover (it agreed with the exact sum to 0.3%
+#'   relative in the tested cases). At `n = Inf` the limits carry no distribution of
+#'   lengths: WOC is `NA` for `worst < 1`, bounded by the smallest and largest WOC of the
+#'   validation outcomes.
 #' @param validation_method How the average over the validation outcomes is taken:
 #'   `"exact"`, the sum over every pair (X1, X0), leaving out the least likely outcomes of
 #'   at most 1e-10 of each margin's probability; `"nodes"`, a Gauss rule of 4 nodes per
@@ -272,12 +278,12 @@ sample_size <- function(prevalence, sensitivity = NULL, specificity = NULL,
 
 # The value of one criterion at n, and whether it meets its target.
 criterion_value <- function(plan, criterion, n) {
+  want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
   if (!is.null(plan$validation)) {
     return(validation_criteria(n, plan$priors, plan$targets, plan$validation,
-                               plan$averaging, exact = plan$exact,
-                               threads = plan$threads)[[1L, criterion]])
+                               plan$averaging, exact = plan$exact, threads = plan$threads,
+                               want = want)[[1L, criterion]])
   }
-  want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
   values <- quiet_criteria(n, plan, want)
   structure(values[[criterion]], inaccurate = attr(values, "inaccurate"))
 }
@@ -405,10 +411,12 @@ criterion_limit <- function(plan, criterion) {
   }
   if (!is.null(plan$validation)) {
     # Seconds per pair of outcomes: the Gauss rule's at most 16 pairs (exact for margins of
-    # up to 4 outcomes) unless the exact sum is asked for.
+    # up to 4 outcomes) unless the exact sum is asked for; only the criterion's own limit.
+    # The WOC's limit is NA for worst < 1 (see validation_criteria()).
     method <- if (plan$averaging == "exact") "exact" else "nodes"
+    want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
     return(validation_criteria(Inf, plan$priors, plan$targets, plan$validation,
-                               method)[[1L, criterion]])
+                               method, want = want)[[1L, criterion]])
   }
   if (plan$perfect) {
     return(if (criterion == "acc") 1 else 0)

@@ -43,12 +43,12 @@ print.betaplan_sample_size <- function(x, digits = 4, ...) {
     } else if (!is.na(x$limit)) {
       if (limit_misses_target(x$criterion, x$limit, x$target)) {
         cat(sprintf("For large n the %s levels off at %s, its exact limit, so the target",
-                    name, format(x$limit, digits = digits)),
+                    name, format_criterion(x$limit, digits)),
             "cannot be reached:\nthe data inform only the probability of a positive result,",
             "not the sensitivity and\nspecificity apart. Only a better-known test helps.\n")
       } else {
         cat(sprintf("Not reached up to max_n; the limit is %s, so a larger max_n will reach",
-                    format(x$limit, digits = digits)), "it.\n")
+                    format_criterion(x$limit, digits)), "it.\n")
       }
     }
   }

@@ -14,12 +14,6 @@ planning_extend <- function(plan, deff, cluster_size, icc, validation, validatio
       stop("a validation study needs the priors `sensitivity` and `specificity` of the test",
            call. = FALSE)
     }
-    if (identical(criterion, "woc") &&
-        !(plan$targets[["worst"]] == 1 && plan$averaging == "exact")) {
-      stop(paste("the WOC over the outcomes of a validation study is available only with",
-                 "`worst = 1` and `validation_method = \"exact\"`; use ALC or ACC"),
-           call. = FALSE)
-    }
   }
   plan
 }

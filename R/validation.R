@@ -114,46 +114,158 @@ validation_pairs <- function(validation, priors, method, nodes, worst) {
        skipped = 1 - (1 - margins$diseased$skipped) * (1 - margins$healthy$skipped))
 }
 
-# Criteria (columns alc, acc, woc) at the whole sizes `sizes`, averaged over the outcomes of
-# the validation study. WOC over the survey and the validation outcomes together needs the
-# distribution of the lengths of each outcome, which the criteria do not carry: it is exact
-# only for worst = 1 with the exact sum (the longest set of all outcomes), NA otherwise. With
-# the exact sum, the smallest and the largest per-pair WOC bound the combined quantile
-# (columns woc_lower, woc_upper): below the smallest, every pair's share of outcomes within
-# the length is below `worst`, and at the largest every pair's share reaches it.
+# Criteria (columns alc, acc, woc, woc_lower, woc_upper) at the whole sizes `sizes`,
+# averaged over the outcomes of the validation study; `want` as for native_criteria() (the
+# length criteria, the coverage criterion): a search asks only for its own.
+#
+# WOC over the survey and the validation outcomes together is the `worst` quantile of the
+# lengths under P(X1) P(X0) P(T = t | X1, X0): each pair's evaluation returns its outcomes'
+# P(T = t) and len(t) (see pooled_worst_outcome()), which are pooled with the pairs' weights.
+# Columns woc_lower and woc_upper bound it: the quantiles of the lengths moved down and up by
+# their own bounds, the outcomes left out counted as the shortest and as the longest. With the
+# Gauss rule the pooled distribution is the rule's, which the bounds do not cover. At n = Inf
+# the limits carry no distribution of lengths: WOC is NA there, bounded by the smallest and
+# the largest WOC of the pairs (below the smallest every pair's share of lengths within it
+# is below `worst`, at the largest every pair's share reaches it).
 validation_criteria <- function(sizes, priors, targets, validation, method = "auto",
-                                nodes = 4L, exact = FALSE, threads = 1L) {
+                                nodes = 4L, exact = FALSE, threads = 1L,
+                                want = c(TRUE, TRUE)) {
   pairs <- validation_pairs(validation, priors, method, nodes, targets[["worst"]])
+  finite <- is.finite(sizes)
+  limit <- planning_max_n(list(perfect = FALSE, exact = exact, targets = targets))
+  if (any(sizes[finite] > limit)) {
+    stop_arg("n", sprintf("whole numbers from 0 to %d, or Inf for the large-n limit (NA allowed)",
+                          limit))
+  }
+  total <- sum(pairs$weight)
+  alc <- acc <- numeric(length(sizes))
+  pair_woc <- matrix(NA_real_, length(sizes), length(pairs$weight))
+  pooled <- lapply(sizes, function(n) list(probability = NULL, length = NULL, spread = NULL,
+                                           skipped = pairs$skipped))
+  inaccurate <- logical(length(sizes))
+  for (k in seq_along(pairs$weight)) {
+    x1 <- pairs$x1[[k]]
+    x0 <- pairs$x0[[k]]
+    plan <- validation_pair_plan(priors, validation, x1, x0, targets, exact, threads)
+    # The pooled probabilities keep the validation outcomes' own weights, whose sum falls
+    # short of 1 by the validation mass left out: WOC counts it among the longest.
+    weight <- pairs$weight[[k]]
+    for (i in seq_along(sizes)) {
+      if (!finite[[i]]) {
+        values <- large_n_limit(plan, want)
+      } else if (want[[1L]]) {
+        at <- quiet_validation_outcomes(sizes[[i]], plan, want)
+        values <- at$criteria
+        inaccurate[[i]] <- inaccurate[[i]] || isTRUE(attr(values, "inaccurate"))
+        pooled[[i]]$probability <- c(pooled[[i]]$probability, weight * at$probability)
+        pooled[[i]]$length <- c(pooled[[i]]$length, at$length)
+        pooled[[i]]$spread <- c(pooled[[i]]$spread, at$spread)
+        pooled[[i]]$skipped <- pooled[[i]]$skipped + weight * values[["skipped"]]
+      } else {
+        values <- quiet_criteria(sizes[[i]], plan, want)
+        inaccurate[[i]] <- inaccurate[[i]] || isTRUE(attr(values, "inaccurate"))
+      }
+      alc[[i]] <- alc[[i]] + pairs$weight[[k]] * values[["alc"]]
+      acc[[i]] <- acc[[i]] + pairs$weight[[k]] * values[["acc"]]
+      pair_woc[i, k] <- values[["woc"]]
+    }
+  }
+  warn_inaccurate_criteria(which(inaccurate))
+  woc <- matrix(NA_real_, length(sizes), 3L)
+  for (i in seq_along(sizes)) {
+    woc[i, ] <- if (!want[[1L]]) {
+      rep(NA_real_, 3L)
+    } else if (finite[[i]]) {
+      pooled_worst_outcome(pooled[[i]], targets[["worst"]])
+    } else if (targets[["worst"]] == 1) {
+      rep(max(pair_woc[i, ]), 3L)
+    } else {
+      c(NA_real_, min(pair_woc[i, ]), max(pair_woc[i, ]))
+    }
+  }
+  out <- cbind(alc = alc / total, acc = acc / total, woc = woc[, 1L], woc_lower = woc[, 2L],
+               woc_upper = woc[, 3L])
+  if (!want[[1L]]) out[, "alc"] <- NA_real_
+  if (!want[[2L]]) out[, "acc"] <- NA_real_
+  structure(out, method = pairs$method, pairs = length(pairs$weight),
+            skipped = pairs$skipped)
+}
+
+# The plan of the survey after the validation outcome (x1, x0): the test's priors updated.
+validation_pair_plan <- function(priors, validation, x1, x0, targets, exact = FALSE,
+                                 threads = 1L) {
   se <- priors$sensitivity
   sp <- priors$specificity
   m1 <- validation[["diseased"]]
   m0 <- validation[["healthy"]]
-  alc <- acc <- numeric(length(sizes))
-  woc <- matrix(NA_real_, length(sizes), length(pairs$weight))
-  old <- options(betaplan.shapes_as_given = TRUE)
-  on.exit(options(old), add = TRUE)
-  for (k in seq_along(pairs$weight)) {
-    x1 <- pairs$x1[[k]]
-    x0 <- pairs$x0[[k]]
-    at <- sample_size_criteria(sizes, priors$prevalence,
-                               sensitivity = c(se[[1L]] + x1, se[[2L]] + m1 - x1),
-                               specificity = c(sp[[1L]] + x0, sp[[2L]] + m0 - x0),
-                               level = targets[["level"]], width = targets[["width"]],
-                               worst = targets[["worst"]], exact = exact,
-                               threads = threads)
-    alc <- alc + pairs$weight[[k]] * at$alc
-    acc <- acc + pairs$weight[[k]] * at$acc
-    woc[, k] <- at$woc
+  list(priors = list(prevalence = priors$prevalence,
+                     sensitivity = c(se[[1L]] + x1, se[[2L]] + m1 - x1),
+                     specificity = c(sp[[1L]] + x0, sp[[2L]] + m0 - x0)),
+       perfect = FALSE, exact = exact, threads = threads, targets = targets)
+}
+
+# The pairs of validation outcomes of the large-n limit, with their weights and plans, so
+# that a caller can compute each pair's limit apart (on its own worker) and combine them
+# with combine_pair_values() into what validation_criteria(Inf, ...) gives.
+validation_limit_pairs <- function(validation, priors, targets, method, nodes = 4L) {
+  pairs <- validation_pairs(validation, priors, method, nodes, targets[["worst"]])
+  list(weight = pairs$weight,
+       plans = lapply(seq_along(pairs$weight), function(k) {
+         validation_pair_plan(priors, validation, pairs$x1[[k]], pairs$x0[[k]], targets)
+       }))
+}
+
+# One criterion over the pairs, in the order and with the arithmetic of
+# validation_criteria(): the weighted average of ALC or ACC; for WOC the largest (worst = 1)
+# or NA (the limits carry no distribution of lengths).
+combine_pair_values <- function(weight, values, criterion, worst) {
+  if (criterion == "woc") {
+    return(if (worst == 1) max(values) else NA_real_)
   }
-  total <- sum(pairs$weight)
-  exact <- pairs$method == "exact"
-  none <- rep(NA_real_, length(sizes))
-  out <- cbind(alc = alc / total, acc = acc / total,
-               woc = if (exact && targets[["worst"]] == 1) apply(woc, 1L, max) else none,
-               woc_lower = if (exact) apply(woc, 1L, min) else none,
-               woc_upper = if (exact) apply(woc, 1L, max) else none)
-  structure(out, method = pairs$method, pairs = length(pairs$weight),
-            skipped = pairs$skipped)
+  sum <- 0
+  for (k in seq_along(weight)) sum <- sum + weight[[k]] * values[[k]]
+  sum / sum(weight)
+}
+
+# The `worst` quantile of the pooled lengths, c(woc, lower, upper): the smallest L whose
+# pooled probability of lengths <= L reaches `worst`, the mass left out (of the validation
+# outcomes and of the survey's) counted as the longest; lower and upper are the same quantile
+# of the lengths moved down and up by their spreads, the mass left out counted as the
+# shortest for the lower one. With worst = 1 the longest length of all (every outcome kept).
+pooled_worst_outcome <- function(pooled, worst) {
+  len <- pooled$length
+  if (length(len) == 0L || anyNA(len)) {
+    return(rep(NA_real_, 3L))
+  }
+  if (worst >= 1) {
+    longest <- max(len)
+    return(c(longest, max(len - pooled$spread), max(len + pooled$spread)))
+  }
+  quantile_of <- function(x, start) {
+    o <- order(x)
+    reached <- which(start + cumsum(pooled$probability[o]) >= worst)
+    x[o][if (length(reached)) reached[[1L]] else length(o)]
+  }
+  c(quantile_of(len, 0), quantile_of(len - pooled$spread, pooled$skipped),
+    quantile_of(len + pooled$spread, 0))
+}
+
+# The criteria of one pair's survey at one n with the distribution of its lengths:
+# list(criteria, probability, length, spread), the criteria as quiet_criteria() gives them.
+quiet_validation_outcomes <- function(n, plan, want) {
+  call <- host_quietly(.Call(C_validation_outcomes, as.integer(n), plan$priors$prevalence,
+                             plan$priors$sensitivity, plan$priors$specificity,
+                             unname(plan$targets), want, isTRUE(plan$exact),
+                             as.integer(plan$threads %||% 1L)))
+  out <- call$value
+  if (identical(out$criteria[["status"]], 3)) {
+    warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
+                           "computation resolves (prevalence shapes plus n of %g or more, or a ",
+                           "posterior set that could not be vouched for)"),
+                    as.integer(n), .native$accurate_shape), call. = FALSE)
+  }
+  out$criteria <- structure(out$criteria, inaccurate = length(call$host) > 0L)
+  out
 }
 
 describe_validation <- function(validation) {

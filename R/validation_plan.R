@@ -12,8 +12,10 @@
 #' future.apply is installed, so any [future::plan()] (local workers, a cluster) spreads
 #' them; otherwise one after another. Each cell is one [sample_size()] search, whose every
 #' step averages over the validation outcomes (the exact sum for small studies, a Gauss rule
-#' of 4 x 4 nodes otherwise): a cell costs about 16 times a search without a validation
-#' study.
+#' of 4 x 4 nodes otherwise) and asks each for its criterion only. The large-n limits of the
+#' cells left unmet are computed afterwards, one task per pair of validation outcomes (a few
+#' seconds each), so that they spread evenly over the workers; each equals the `limit` of the
+#' cell's own [sample_size()] search.
 #'
 #' @inheritParams sample_size
 #' @param sensitivity,specificity Priors of the test's sensitivity and specificity as they
@@ -21,8 +23,9 @@
 #'   [beta_from_counts()]).
 #' @param diseased,healthy Sizes of the planned validation study to compare, whole numbers
 #'   from 0 (no further study of that kind) up. Every combination is a cell of the grid.
-#' @param criterion `"alc"` or `"acc"` (the worst-outcome criterion needs the distribution of
-#'   the lengths over the validation outcomes, which the criteria do not carry).
+#' @param criterion `"alc"`, `"acc"` or `"woc"` (see the `validation` argument of
+#'   [sample_size_criteria()] for the WOC over the validation outcomes; its large-n limit is
+#'   not computed for `worst < 1`, and `limit` is then `NA`).
 #' @param cost Costs per unit: `c(subject = , diseased = , healthy = )`, each >= 0; the total
 #'   cost of a cell is `subject * n + diseased * diseased + healthy * healthy`. Missing
 #'   entries cost 0; the default counts subjects of all three kinds alike.
@@ -50,11 +53,11 @@
 #' plot(plan)
 #' }
 validation_plan <- function(prevalence, sensitivity, specificity, diseased, healthy,
-                            criterion = c("alc", "acc"), level = 0.95, width = 0.1,
+                            criterion = c("alc", "acc", "woc"), level = 0.95, width = 0.1,
                             worst = 0.95, cost = c(subject = 1, diseased = 1, healthy = 1),
                             max_n = NULL, deff = NULL, cluster_size = NULL, icc = NULL,
                             limit = TRUE) {
-  criterion <- check_choice(criterion, c("alc", "acc"), "criterion")
+  criterion <- check_choice(criterion, c("alc", "acc", "woc"), "criterion")
   check_validation_sizes(diseased, "diseased")
   check_validation_sizes(healthy, "healthy")
   cost <- check_costs(cost)
@@ -65,6 +68,9 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
                           "auto", criterion)
   max_n <- planning_search_max_n(max_n, plan)
   grid <- expand.grid(diseased = as.double(diseased), healthy = as.double(healthy))
+  # First every cell's search, without its limit; then the limits of the cells that no
+  # survey up to max_n brings to the target, one task per pair of validation outcomes, so
+  # that the dearest part of the grid (seconds per pair) spreads evenly over the workers.
   one <- function(i) {
     # The priors were checked, and warned about, once above; not again in every cell.
     # The grid shows one progress bar (when serial), not one per cell's search.
@@ -74,10 +80,10 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
       result <- sample_size(plan$priors$prevalence, plan$priors$sensitivity,
                             plan$priors$specificity, criterion = criterion, level = level,
                             width = width, worst = worst, max_n = max_n, deff = deff,
-                            cluster_size = cluster_size, icc = icc, limit = limit,
+                            cluster_size = cluster_size, icc = icc, limit = FALSE,
                             validation = c(diseased = grid$diseased[[i]],
                                            healthy = grid$healthy[[i]]))
-      c(n = result$n, value = result$value, met = result$met, limit = result$limit,
+      c(n = result$n, value = result$value, met = result$met, limit = NA_real_,
         clusters = result$clusters %||% NA_real_)
     }, error = function(e) {
       c(n = NA_real_, value = NA_real_, met = NA_real_, limit = NA_real_,
@@ -85,23 +91,16 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
     })
   }
   cells <- seq_len(nrow(grid))
-  results <- if (requireNamespace("future.apply", quietly = TRUE)) {
-    future.apply::future_lapply(cells, one, future.seed = NULL, future.packages = "betaplan")
-  } else {
-    progress <- planning_progress(length(cells), "Planning the validation grid")
-    on.exit(progress$done(), add = TRUE)
-    lapply(cells, function(i) {
-      value <- one(i)
-      progress$update()
-      value
-    })
-  }
+  results <- plan_map(cells, one, "Planning the validation grid")
   values <- do.call(rbind, results)
   out <- grid
   out$n <- values[, "n"]
   out$value <- values[, "value"]
   out$met <- as.logical(values[, "met"])
   out$limit <- values[, "limit"]
+  if (limit) {
+    out$limit <- validation_plan_limits(out, plan, criterion)
+  }
   if (!is.null(plan$design$cluster_size)) out$clusters <- values[, "clusters"]
   out$cost <- cost[["subject"]] * out$n + cost[["diseased"]] * out$diseased +
     cost[["healthy"]] * out$healthy
@@ -123,6 +122,64 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
             targets = plan$targets, criterion = criterion,
             target = if (criterion == "acc") plan$targets[["level"]] else plan$targets[["width"]],
             cost = cost, max_n = max_n, design = plan$design)
+}
+
+# lapply() through future.apply when it is installed (any future::plan() spreads the
+# calls), else serially with one progress bar.
+plan_map <- function(x, f, name) {
+  if (length(x) == 0L) {
+    return(list())
+  }
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    # One future per element: the cells (and the limits' pairs) differ tenfold in cost, and
+    # the workers take the next one as they finish instead of a fixed share each.
+    return(future.apply::future_lapply(x, f, future.seed = NULL, future.packages = "betaplan",
+                                       future.chunk.size = 1L))
+  }
+  progress <- planning_progress(length(x), name)
+  on.exit(progress$done(), add = TRUE)
+  lapply(x, function(i) {
+    value <- f(i)
+    progress$update()
+    value
+  })
+}
+
+# The large-n limit of the criterion for each cell that its search left unmet, averaged over
+# the validation outcomes as sample_size() averages it (validation_limit_pairs()), NA for
+# the other cells and where a pair's limit fails (one warning naming those cells).
+validation_plan_limits <- function(cells, plan, criterion) {
+  out <- rep(NA_real_, nrow(cells))
+  todo <- which(cells$met %in% FALSE)
+  want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
+  if (length(todo) == 0L || (criterion == "woc" && plan$targets[["worst"]] < 1)) {
+    return(out)  # no limits needed; the WOC's has no value for worst < 1 (NA)
+  }
+  pairs <- lapply(todo, function(i) {
+    validation_limit_pairs(c(diseased = cells$diseased[[i]], healthy = cells$healthy[[i]]),
+                           plan$priors, plan$targets, "nodes")
+  })
+  tasks <- do.call(rbind, lapply(seq_along(pairs), function(j) {
+    data.frame(cell = j, pair = seq_along(pairs[[j]]$weight))
+  }))
+  values <- plan_map(seq_len(nrow(tasks)), function(r) {
+    pair <- pairs[[tasks$cell[[r]]]]$plans[[tasks$pair[[r]]]]
+    tryCatch(large_n_limit(pair, want)[[criterion]], error = function(e) NA_real_)
+  }, "Computing the large-n limits")
+  values <- unlist(values)
+  for (j in seq_along(todo)) {
+    out[[todo[[j]]]] <- combine_pair_values(pairs[[j]]$weight, values[tasks$cell == j],
+                                            criterion, plan$targets[["worst"]])
+  }
+  missing <- todo[is.na(out[todo]) & !is.nan(out[todo])]
+  if (length(missing) > 0L) {
+    warning(sprintf("the large-n limit could not be computed for %s; %s NA",
+                    paste(sprintf("diseased = %s, healthy = %s", format(cells$diseased[missing]),
+                                  format(cells$healthy[missing])), collapse = "; "),
+                    if (length(missing) > 1L) "their limits are" else "its limit is"),
+            call. = FALSE)
+  }
+  out
 }
 
 check_validation_sizes <- function(x, name) {
@@ -168,10 +225,10 @@ print.betaplan_validation_plan <- function(x, digits = 4, ...) {
               as.integer(attr(x, "max_n"))))
   cat(describe_planning_priors(attr(x, "priors")), " before the validation study\n", sep = "")
   cat(describe_plan_extras(attributes(x)), sep = "")
-  shown <- as.data.frame(x)
-  shown$value <- signif(shown$value, digits)
-  shown$limit <- signif(shown$limit, digits)
-  print(shown, row.names = FALSE)
+  # Each number with the digits that matter, and each cell without one saying why.
+  table <- as.data.frame(x)
+  print(report_cells(table, validation_plan_reasons(x, table), digits), row.names = FALSE,
+        right = TRUE)
   best <- which(x$cheapest)
   if (length(best) == 1L) {
     cat(sprintf("Cheapest: %s diseased and %s healthy validated, survey n = %d, cost %s\n",

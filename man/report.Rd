@@ -29,14 +29,16 @@ report(x, ...)
 \item{format}{\code{"text"} or \code{"markdown"}.}
 
 \item{criteria}{For a sample size, the criteria whose sizes the report gives: the
-criterion of \code{x} and the others, each found by \code{\link[=sample_size]{sample_size()}} with the same settings
-(the WOC is left out with a validation study).}
+criterion of \code{x} and the others, each found by \code{\link[=sample_size]{sample_size()}} with the same settings.}
 
 \item{limit}{Whether to add the criteria's large-n limit (\code{sample_size_criteria(Inf, ...)}, seconds for an imperfect test).}
 }
 \value{
 An object of class \code{betaplan_report}: a list with \code{paragraph} (a string),
-\code{table} (a data frame), \code{text} (the whole report in the chosen format), \code{format},
+\code{table} (a data frame of the numbers), \code{text} (the whole report in the chosen format,
+each number with the digits that matter, e.g. an ACC of 0.99998 not rounded to 1, and
+each cell without one saying why: "not reachable", "not computed", "not needed",
+"not a criterion" for the classical row), \code{format},
 \code{classical_n} and \code{limit}. \code{print()} writes \code{text}; \code{as.character()} returns it.
 }
 \description{

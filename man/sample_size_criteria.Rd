@@ -69,10 +69,16 @@ outcomes: X1 of the m1 diseased test positive and X0 of the m0 healthy test nega
 X1 ~ BetaBinomial(m1, c, d) and X0 ~ BetaBinomial(m0, e, f) under the priors
 Se ~ Beta(c, d) and Sp ~ Beta(e, f), independent of the survey; after the study the
 survey is analysed with Se ~ Beta(c + X1, d + m1 - X1) and Sp ~ Beta(e + X0,
-f + m0 - X0). ALC and ACC are averaged over (X1, X0, T). The WOC over all three needs the
-lengths of every outcome, which the survey's criteria do not carry: it is given for
-\code{worst = 1} with the exact sum (the longest set of all outcomes), \code{NA} otherwise, with
-the bounds of attribute \code{woc_bounds} (exact sum only).}
+f + m0 - X0). ALC and ACC are averaged over (X1, X0, T); WOC is the \code{worst} quantile of
+the set lengths under the joint distribution of (X1, X0, T), pooled from every outcome's
+probability and length (on the default route, the interpolated lengths). Attribute
+\code{woc_bounds} bounds it (columns \code{woc_lower}, \code{woc_upper}): the same quantile of the
+lengths moved down and up by their own error bounds, the outcomes left out counted as
+the shortest and the longest; with the Gauss rule (\code{"nodes"}) the pooled distribution is
+the rule's, which these bounds do not cover (it agreed with the exact sum to 0.3\%
+relative in the tested cases). At \code{n = Inf} the limits carry no distribution of
+lengths: WOC is \code{NA} for \code{worst < 1}, bounded by the smallest and largest WOC of the
+validation outcomes.}
 
 \item{validation_method}{How the average over the validation outcomes is taken:
 \code{"exact"}, the sum over every pair (X1, X0), leaving out the least likely outcomes of

@@ -10,7 +10,7 @@ validation_plan(
   specificity,
   diseased,
   healthy,
-  criterion = c("alc", "acc"),
+  criterion = c("alc", "acc", "woc"),
   level = 0.95,
   width = 0.1,
   worst = 0.95,
@@ -33,8 +33,9 @@ stand before the planned validation study (for instance from a study at hand, wi
 \item{diseased, healthy}{Sizes of the planned validation study to compare, whole numbers
 from 0 (no further study of that kind) up. Every combination is a cell of the grid.}
 
-\item{criterion}{\code{"alc"} or \code{"acc"} (the worst-outcome criterion needs the distribution of
-the lengths over the validation outcomes, which the criteria do not carry).}
+\item{criterion}{\code{"alc"}, \code{"acc"} or \code{"woc"} (see the \code{validation} argument of
+\code{\link[=sample_size_criteria]{sample_size_criteria()}} for the WOC over the validation outcomes; its large-n limit is
+not computed for \code{worst < 1}, and \code{limit} is then \code{NA}).}
 
 \item{level}{Content of the highest-density set, and the target of ACC: a number strictly
 between 0 and 1.}
@@ -91,8 +92,10 @@ The cells of the grid run through \code{\link[future.apply:future_lapply]{future
 future.apply is installed, so any \code{\link[future:plan]{future::plan()}} (local workers, a cluster) spreads
 them; otherwise one after another. Each cell is one \code{\link[=sample_size]{sample_size()}} search, whose every
 step averages over the validation outcomes (the exact sum for small studies, a Gauss rule
-of 4 x 4 nodes otherwise): a cell costs about 16 times a search without a validation
-study.
+of 4 x 4 nodes otherwise) and asks each for its criterion only. The large-n limits of the
+cells left unmet are computed afterwards, one task per pair of validation outcomes (a few
+seconds each), so that they spread evenly over the workers; each equals the \code{limit} of the
+cell's own \code{\link[=sample_size]{sample_size()}} search.
 }
 \examples{
 \donttest{

@@ -42,6 +42,9 @@ SEXP C_planning_predictive(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP speci
 SEXP C_beta_binomial(SEXP n, SEXP prevalence);
 SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                       SEXP want);
+/* The criteria with the per-outcome lengths, for a planned validation study (glue_validation.cpp). */
+SEXP C_validation_outcomes(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity,
+                           SEXP targets, SEXP want, SEXP exact, SEXP threads);
 
 /* Elicitation fits (glue_elicitation.cpp). */
 SEXP C_fit_mode_quantile(SEXP mode, SEXP x, SEXP p);

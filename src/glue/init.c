@@ -23,6 +23,7 @@ static const R_CallMethodDef callEntries[] = {
     {"C_planning_predictive", (DL_FUNC)&C_planning_predictive, 5},
     {"C_beta_binomial", (DL_FUNC)&C_beta_binomial, 2},
     {"C_planning_limit", (DL_FUNC)&C_planning_limit, 5},
+    {"C_validation_outcomes", (DL_FUNC)&C_validation_outcomes, 8},
     /* Elicitation fits (glue_elicitation.cpp). */
     {"C_fit_mode_quantile", (DL_FUNC)&C_fit_mode_quantile, 3},
     {"C_fit_mean_quantile", (DL_FUNC)&C_fit_mean_quantile, 3},

@@ -582,4 +582,19 @@ BoundedCriteria FastImperfectEvaluation::finish() const {
   return r;
 }
 
+FastImperfectEvaluation::OutcomeCurves FastImperfectEvaluation::outcomeCurves() const {
+  OutcomeCurves r{{}, {}, kNaN};
+  if (!valid() || grid_.empty() || outcomes_.empty()) {
+    return r;
+  }
+  curves(r.fine, r.doubled, true);
+  setAsideFailedOutcomes(r.fine, r.doubled, 0.5 * allowedSkippedMass(request_));
+  double total = 0.0;
+  for (double p : r.fine.probability) {
+    total += p;
+  }
+  r.leftOut = std::fabs(1.0 - total) + fine_.skippedK() + fine_.truncation();
+  return r;
+}
+
 }  // namespace betaplan::planning

@@ -79,6 +79,19 @@ class FastImperfectEvaluation {
     std::vector<double> probability, length, coverage;
   };
 
+  // The per-outcome values finish() sums, once step() is done: the fine answer's curves
+  // (P(T = t) and the interpolated len(t), cov(t)), the doubled spacings' curves (their
+  // probability is the fine one), and the predictive mass the fine curve leaves out, as
+  // finish() counts it. Failed searches of negligible mass are set aside as in finish(). A
+  // caller that pools outcomes of several evaluations bounds each length by d(t) =
+  // |fine - doubled| + kSetSearchAccuracy, as finish() does for WOC. Empty curves and a NaN
+  // mass when the evaluation is not valid.
+  struct OutcomeCurves {
+    Curves fine, doubled;
+    double leftOut;
+  };
+  OutcomeCurves outcomeCurves() const;
+
  private:
   struct Outcome {
     double probability = 0.0;

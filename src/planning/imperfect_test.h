@@ -33,6 +33,11 @@ class ImperfectTestEvaluation {
   std::size_t outcomeCount() const { return kept_.positives.size(); }
   void evaluate(std::size_t begin, std::size_t end);
   CriteriaValues finish() const;
+  // The outcomes the criteria sum over and their len(t) (empty unless the request asked for
+  // the lengths), once every block is evaluated: read-only, for callers that pool the
+  // outcomes of several evaluations.
+  const KeptOutcomes& kept() const { return kept_; }
+  const std::vector<double>& lengths() const { return length_; }
 
  private:
   posterior::StudyModel model_;

@@ -466,9 +466,9 @@ test_that("the methods paragraph is the package's report, and markdown goes into
   r <- ns$planner_report(found$plan)
   direct <- report(found$plan, criteria = "alc")
   # The paragraph once, on one line, then the table as report() prints it.
+  printed <- sub("(?s)^.*?\n\n", "", direct$text, perl = TRUE)
   expect_identical(strsplit(r$text, "\n")[[1L]],
-                   c(direct$paragraph, "", utils::capture.output(print(direct$table,
-                                                                       row.names = FALSE))))
+                   c(direct$paragraph, "", strsplit(printed, "\n")[[1L]]))
   expect_identical(r$markdown, as.character(report(found$plan, "markdown", criteria = "alc")))
   state <- planner_state(sensitivity = NULL, specificity = NULL, target = target,
                          report = r$markdown)

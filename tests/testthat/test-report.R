@@ -63,14 +63,59 @@ test_that("report() writes the paragraph and table as text and as markdown", {
   expect_error(report(ss, criteria = "best"), "`criteria` must be")
 })
 
-test_that("report() of a sample size with a validation study leaves out the WOC, saying why", {
+test_that("report() of a sample size with a validation study gives the WOC over all outcomes", {
   ss <- sample_size(c(2, 8), c(4, 1), c(8, 2), width = 0.4, max_n = 50,
                     validation = c(diseased = 2, healthy = 2))
   got <- report(ss, limit = FALSE)
-  expect_identical(got$table$criterion, c("ALC", "ACC", "classical"))
-  expect_match(got$paragraph, "WOC is not given", fixed = TRUE)
+  expect_identical(got$table$criterion, c("ALC", "ACC", "WOC", "classical"))
+  expect_match(got$paragraph, "outcomes of the validation study and the survey together",
+               fixed = TRUE)
   expect_match(got$paragraph, "averaged over a validation study of 2 diseased and 2 healthy",
                fixed = TRUE)
+  # Its limit has no distribution of lengths to be a quantile of: said so, not left out.
+  sentence <- betaplan:::describe_report_limit(c(alc = 0.3, acc = 0.99998, woc = NA), FALSE,
+                                               woc_without_limit = TRUE)
+  expect_match(sentence, "level off at ALC 0.300, ACC 0.99998", fixed = TRUE)
+  expect_match(sentence, "WOC's limit over the outcomes of the validation study is not given",
+               fixed = TRUE)
+})
+
+test_that("a criterion's value shows the digits that matter", {
+  cases <- list(
+    list(0.99998123, "0.999981"),  # rounding to 4 digits would show 1
+    list(1 - 2.3e-7, "1 - 2.3e-07"),
+    list(0.9994, "0.99940"),
+    list(0.95001, "0.9500"),  # not the target 0.95 itself
+    list(0.146123, "0.1461"),
+    list(1, "1"),
+    list(0, "0")
+  )
+  for (case in cases) {
+    expect_identical(betaplan:::format_criterion(case[[1L]]), case[[2L]],
+                     label = format(case[[1L]], digits = 10))
+  }
+})
+
+test_that("report() tables say why a cell has no number, in text and in markdown", {
+  # A perfect test at n = 1000 has ACC within 1e-3 of 1; the NA row was not computed.
+  table <- sample_size_criteria(c(NA, 50, 1000, Inf), c(2, 8), width = 0.1)
+  acc <- table$acc[[3L]]
+  expect_true(acc < 1 && acc > 0.999)
+  for (format in c("text", "markdown")) {
+    text <- report(table, format = format, limit = FALSE)$text
+    expect_false(grepl("1.0000", text, fixed = TRUE), label = format)
+    expect_false(grepl("\\bNA\\b", text), label = format)
+    expect_match(text, betaplan:::format_criterion(acc), fixed = TRUE, label = format)
+    expect_match(text, "not computed (no n)", fixed = TRUE, label = format)
+    expect_match(text, "large-n limit", fixed = TRUE, label = format)
+  }
+  ss <- sample_size(c(2, 8), criterion = "alc", width = 0.05, max_n = 100, limit = FALSE)
+  for (format in c("text", "markdown")) {
+    text <- report(ss, format = format, criteria = "alc", limit = FALSE)$text
+    expect_false(grepl("\\bNA\\b", text), label = format)
+    expect_match(text, "not reachable", fixed = TRUE, label = format)
+    expect_match(text, "not a criterion", fixed = TRUE, label = format)
+  }
 })
 
 test_that("report() of a validation plan names the cheapest design and the unreachable cells", {
@@ -78,6 +123,12 @@ test_that("report() of a validation plan names the cheapest design and the unrea
                           width = 0.37, max_n = 40)
   got <- report(plan, format = "markdown")
   expect_match(got$text, "planned together", fixed = TRUE)
+  for (format in c("text", "markdown")) {
+    text <- report(plan, format = format)$text
+    expect_false(grepl("\\bNA\\b", text), label = format)
+    if (any(plan$met)) expect_match(text, "not needed", fixed = TRUE, label = format)
+    if (any(!plan$met)) expect_match(text, "not reachable", fixed = TRUE, label = format)
+  }
   if (any(plan$met)) expect_match(got$text, "The cheapest design of the grid validates")
   if (any(!plan$met)) expect_match(got$text, "no survey of up to 40 subjects")
   expect_identical(nrow(got$table), nrow(plan))

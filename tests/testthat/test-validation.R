@@ -24,6 +24,27 @@ validation_sum <- function(n, m1, m0, width = 0.3, worst = 0.95) {
   list(alc = alc, acc = acc, woc = woc)
 }
 
+# The worst-outcome length over (X1, X0, T) written out: every outcome's probability from
+# positives_predictive() and its set from prevalence_posterior(), pooled with the validation
+# outcomes' probabilities; the `worst` quantile of the pooled lengths.
+validation_woc <- function(n, m1, m0, worst) {
+  pmf <- function(m, a, b) choose(m, 0:m) * beta(a + 0:m, b + m - 0:m) / beta(a, b)
+  p1 <- pmf(m1, val_se[1], val_se[2])
+  p0 <- pmf(m0, val_sp[1], val_sp[2])
+  probability <- len <- numeric()
+  withr::local_options(betaplan.shapes_as_given = TRUE)
+  for (x1 in 0:m1) for (x0 in 0:m0) {
+    se <- val_se + c(x1, m1 - x1)
+    sp <- val_sp + c(x0, m0 - x0)
+    probability <- c(probability,
+                     p1[x1 + 1] * p0[x0 + 1] * positives_predictive(n, val_prior, se, sp)$probability)
+    len <- c(len, prevalence_posterior(0:n, n, val_prior, sensitivity = se, specificity = sp)$length)
+  }
+  if (worst == 1) return(max(len))
+  o <- order(len)
+  len[o][which(cumsum(probability[o]) >= worst)[[1L]]]
+}
+
 test_that("the validation average equals the exact sum over the validation outcomes", {
   cases <- list(c(m1 = 2, m0 = 1), c(m1 = 0, m0 = 3), c(m1 = 3, m0 = 3))
   n <- c(0, 5, 12)
@@ -35,19 +56,44 @@ test_that("the validation average equals the exact sum over the validation outco
                                 validation_method = "exact")
     expect_equal(got$alc, want$alc, tolerance = 1e-12, label = paste("ALC,", label))
     expect_equal(got$acc, want$acc, tolerance = 1e-12, label = paste("ACC,", label))
-    # WOC over all three needs the lengths of every outcome: not given for worst < 1, but
-    # bracketed by the per-pair WOC.
-    expect_true(all(is.na(got$woc)), label = label)
-    bounds <- attr(got, "woc_bounds")
-    expect_equal(bounds[, "woc_lower"], apply(want$woc, 1, min), label = label)
-    expect_equal(bounds[, "woc_upper"], apply(want$woc, 1, max), label = label)
+    # The pooled WOC lies between the smallest and the largest WOC of the pairs.
+    expect_true(all(got$woc >= apply(want$woc, 1, min) - 1e-12 &
+                      got$woc <= apply(want$woc, 1, max) + 1e-12), label = label)
   }
-  # worst = 1: the longest set over all outcomes, exactly.
-  want <- validation_sum(c(4, 9), 2, 2, worst = 1)
-  got <- sample_size_criteria(c(4, 9), val_prior, val_se, val_sp, width = 0.3, worst = 1,
-                              validation = c(healthy = 2, diseased = 2),
-                              validation_method = "exact")
-  expect_equal(got$woc, apply(want$woc, 1, max), tolerance = 1e-12)
+})
+
+test_that("the WOC over (X1, X0, T) equals the quantile of every outcome's length, for any worst", {
+  # n up to 12: every outcome is searched; n = 300: the default route interpolates the
+  # lengths between its sampled outcomes, and its bounds must hold the reference.
+  cases <- data.frame(n = c(0, 5, 12, 12, 12, 5, 300, 300), m1 = c(2, 2, 2, 0, 3, 1, 2, 2),
+                      m0 = c(1, 1, 1, 3, 3, 1, 1, 1),
+                      worst = c(0.95, 0.5, 0.9, 0.95, 0.8, 1, 0.8, 0.95))
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    label <- sprintf("n = %d, m1 = %d, m0 = %d, worst = %g", case$n, case$m1, case$m0,
+                     case$worst)
+    want <- validation_woc(case$n, case$m1, case$m0, case$worst)
+    got <- sample_size_criteria(case$n, val_prior, val_se, val_sp, width = 0.3,
+                                worst = case$worst, validation_method = "exact",
+                                validation = c(diseased = case$m1, healthy = case$m0))
+    # The sets of both routes are found to about 1e-12; the reference's to 1e-13.
+    expect_equal(got$woc, want, tolerance = 1e-10, label = label)
+    bounds <- attr(got, "woc_bounds")
+    expect_true(bounds[, "woc_lower"] <= want + 1e-11 && want <= bounds[, "woc_upper"] + 1e-11,
+                label = paste("bounds,", label))
+  }
+})
+
+test_that("a sample size by the WOC over a validation study meets it at n and not at n - 1", {
+  # A better-known test than val_se, val_sp, whose WOC falls below 0.3 within 100 subjects.
+  v <- c(diseased = 3, healthy = 3)
+  ss <- sample_size(val_prior, c(40, 4), c(60, 3), criterion = "woc", width = 0.3,
+                    worst = 0.9, max_n = 100, validation = v, limit = FALSE)
+  expect_true(ss$met)
+  at <- sample_size_criteria(ss$n - c(1, 0), val_prior, c(40, 4), c(60, 3), width = 0.3,
+                             worst = 0.9, validation = v)
+  expect_identical(at$woc <= 0.3, c(FALSE, TRUE))
+  expect_equal(at$woc[[2L]], ss$value)
 })
 
 test_that("the Gauss rule over the validation outcomes agrees with the exact sum", {
@@ -89,6 +135,9 @@ test_that("the large-n limit flows through the validation average", {
   want <- validation_sum(c(Inf, 10), 1, 0)
   expect_equal(got$alc, want$alc, tolerance = 1e-12)
   expect_equal(got$acc, want$acc, tolerance = 1e-12)
+  # The limits carry no distribution of lengths: WOC is NA there, bounded by the pairs' WOC.
+  expect_true(is.na(got$woc[[1L]]) && !is.na(got$woc[[2L]]))
+  expect_equal(unname(attr(got, "woc_bounds")[1L, ]), range(want$woc[1L, ]))
 })
 
 test_that("bad validation arguments stop before any native call, naming the argument", {
@@ -106,9 +155,6 @@ test_that("bad validation arguments stop before any native call, naming the argu
   }
   expect_error_before_native(sample_size_criteria(10, val_prior, validation = c(1, 1)),
                              "needs the priors `sensitivity` and `specificity`")
-  expect_error_before_native(
-    sample_size(val_prior, val_se, val_sp, criterion = "woc", validation = c(1, 1)),
-    "WOC over the outcomes of a validation study")
   expect_error_before_native(
     sample_size_criteria(10, val_prior, val_se, val_sp, validation = c(1, 1),
                          validation_method = "gauss"), "`validation_method` must be one of")
@@ -139,6 +185,10 @@ test_that("a larger validation study never needs more survey subjects", {
   expect_identical(which(plan$cheapest), which(plan$cost == min(plan$cost[plan$met], na.rm = TRUE)
                                                & plan$met))
   expect_output(print(plan), "Cheapest: ")
+  # Cells without a number say why, in the print-out as in report().
+  shown <- paste(utils::capture.output(print(plan)), collapse = "\n")
+  expect_false(grepl("\\bNA\\b", shown))
+  if (any(!plan$met)) expect_match(shown, "not reachable", fixed = TRUE)
   expect_output(print(summary(plan)), "6 validation studies")
   expect_identical(class(as.data.frame(plan)), "data.frame")
   grDevices::pdf(NULL)
@@ -146,6 +196,42 @@ test_that("a larger validation study never needs more survey subjects", {
   expect_silent(plot(plan))
   skip_if_not_installed("ggplot2")
   expect_s3_class(ggplot2::autoplot(plan), "ggplot")
+})
+
+test_that("the limits of a plan's unreachable cells equal those of each cell's own search", {
+  # One pair of validation outcomes for the cell without a study, two for the other: a
+  # second or two per pair. The plan computes them apart from the searches, pair by pair.
+  old <- if (requireNamespace("future", quietly = TRUE)) future::plan(future::sequential)
+  on.exit(if (!is.null(old)) future::plan(old), add = TRUE)
+  plan <- validation_plan(val_prior, val_se, val_sp, diseased = c(0, 1), healthy = 0,
+                          width = 0.3, max_n = 20)
+  expect_true(all(!plan$met))
+  for (i in seq_len(nrow(plan))) {
+    alone <- sample_size(val_prior, val_se, val_sp, width = 0.3, max_n = 20,
+                         validation = c(diseased = plan$diseased[[i]], healthy = 0))
+    expect_identical(plan$limit[[i]], alone$limit)
+    expect_identical(plan$value[[i]], alone$value)
+  }
+  # The limits' pairs spread over two workers give the same plan.
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    future::plan(future::multisession, workers = 2)
+    parallel <- validation_plan(val_prior, val_se, val_sp, diseased = c(0, 1), healthy = 0,
+                                width = 0.3, max_n = 20)
+    future::plan(future::sequential)
+    expect_identical(as.data.frame(parallel), as.data.frame(plan))
+  }
+  # A pair's limit that fails leaves its cell's limit NA, with one warning naming the cell.
+  local_mocked_bindings(large_n_limit = function(plan, want) stop("no limit here"))
+  expect_warning(failed <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
+                                           width = 0.3, max_n = 20),
+                 "large-n limit could not be computed for diseased = 0, healthy = 0")
+  expect_true(is.na(failed$limit))
+  expect_identical(failed$n, plan$n[[1L]])
+  # The WOC has no limit for worst < 1 over a validation study: NA, not computed.
+  woc <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
+                         criterion = "woc", width = 0.3, max_n = 20)
+  expect_false(woc$met)
+  expect_true(is.na(woc$limit))
 })
 
 test_that("a validation plan on two local workers equals the serial one", {
@@ -183,7 +269,7 @@ test_that("bad validation-plan arguments stop with a message naming them", {
     list(list(cost = c(subject = -1)), "`cost` must be costs"),
     list(list(cost = c(1, 2, 3)), "`cost` must be costs"),
     list(list(cost = c(subject = 1, herd = 2)), "`cost` must be costs"),
-    list(list(criterion = "woc"), "`criterion` must be one of"),
+    list(list(criterion = "best"), "`criterion` must be one of"),
     list(list(deff = 0.9), "`deff` must be"),
     list(list(max_n = -5), "`max_n` must be a single positive whole number"),
     list(list(width = 2), "`width` must be")

@@ -95,6 +95,35 @@ TEST(FastImperfectCriteria, AreTheSameBitsForAnyNumberOfThreads) {
   }
 }
 
+// The curves a caller pools over several evaluations are the ones finish() sums: the same
+// ALC, and the same WOC from the same quantile rule, bit for bit.
+TEST(FastImperfectCriteria, ExposeTheCurvesTheirCriteriaAreSummedFrom) {
+  const posterior::StudyModel model{800, {2, 6}, false, {19, 8}, {31, 7}};
+  CriteriaRequest request;
+  request.worst = 0.9;
+  FastImperfectEvaluation evaluation(model, request, 1);
+  while (evaluation.step()) {
+  }
+  const BoundedCriteria r = evaluation.finish();
+  const FastImperfectEvaluation::OutcomeCurves c = evaluation.outcomeCurves();
+  ASSERT_EQ(c.fine.length.size(), c.fine.probability.size());
+  ASSERT_EQ(c.doubled.length.size(), c.fine.length.size());
+  double alc = 0.0;
+  for (std::size_t i = 0; i < c.fine.length.size(); ++i) {
+    alc += c.fine.probability[i] * c.fine.length[i];
+  }
+  EXPECT_EQ(alc, r.values.alc);
+  EXPECT_EQ(r.values.skippedMass, c.leftOut);
+  const WorstOutcome w =
+      worstOutcomeLength(c.fine.probability, c.fine.length, request.worst, c.leftOut);
+  EXPECT_EQ(w.upper, r.values.woc);
+  // An evaluation that is not valid has no curves.
+  request.worst = 1.0;
+  const FastImperfectEvaluation none(model, request, 1);
+  EXPECT_TRUE(none.outcomeCurves().fine.length.empty());
+  EXPECT_TRUE(std::isnan(none.outcomeCurves().leftOut));
+}
+
 TEST(FastImperfectCriteria, LeaveTheWorstOutcomeOfAllToTheExactRoute) {
   const posterior::StudyModel model{100, {3.5, 17.25}, false, {90, 10}, {95, 5}};
   CriteriaRequest request;
