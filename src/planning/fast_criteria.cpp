@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/no_answer.h"
 #include "planning/lagrange.h"
 #include "planning/limits.h"
 #include "planning/outcome_posterior.h"
@@ -15,7 +16,6 @@ namespace betaplan::planning {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Rounds of the shape refinement: each halves the gaps around a change of shape, so 40 rounds
 // resolve any gap of a study of up to 2^40 subjects.
 constexpr int kMaxRounds = 40;
@@ -120,7 +120,7 @@ struct Sums {
 
 Sums summarise(const FastImperfectEvaluation::Curves& c, const CriteriaRequest& request,
                double leftOut) {
-  Sums s{0.0, 0.0, 0.0, kNaN};
+  Sums s{0.0, 0.0, 0.0, host::kNoAnswer};
   for (std::size_t i = 0; i < c.probability.size(); ++i) {
     s.total += c.probability[i];
     s.alc += c.probability[i] * c.length[i];
@@ -516,8 +516,11 @@ double FastImperfectEvaluation::curves(Curves& f, Curves& c, bool coarseRows) co
 }
 
 BoundedCriteria FastImperfectEvaluation::finish() const {
-  BoundedCriteria r{
-      {kNaN, kNaN, kNaN, kNaN, kNaN, 0, posterior::Status::invalid}, kNaN, kNaN, kNaN};
+  BoundedCriteria r{{host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer,
+                     host::kNoAnswer, 0, posterior::Status::invalid},
+                    host::kNoAnswer,
+                    host::kNoAnswer,
+                    host::kNoAnswer};
   if (!valid() || grid_.empty() || outcomes_.empty()) {
     return r;
   }
@@ -564,15 +567,15 @@ BoundedCriteria FastImperfectEvaluation::finish() const {
     const double above = worstOutcomeLength(f.probability, upper, request_.worst, leftOut).upper;
     r.wocBound = std::max(w.upper - below, above - w.upper);
     if (std::isnan(sf.alc) || std::isnan(sc.alc)) {
-      r.alcBound = kNaN;
-      r.wocBound = kNaN;
+      r.alcBound = host::kNoAnswer;
+      r.wocBound = host::kNoAnswer;
     }
   }
   if (request_.wantCoverage) {
     r.values.acc = sf.acc;
     r.accBound = std::fabs(sf.acc - sc.acc) + bounded;
     if (std::isnan(sf.acc) || std::isnan(sc.acc)) {
-      r.accBound = kNaN;
+      r.accBound = host::kNoAnswer;
     }
   }
   if ((request_.wantLength && (std::isnan(r.values.alc) || std::isnan(r.values.woc))) ||

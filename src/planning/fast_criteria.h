@@ -114,8 +114,8 @@ class FastImperfectEvaluation {
   std::vector<int> grid_;  // sampled outcomes of the grid, after the cut
   std::vector<Task> tasks_;
   std::size_t nextTask_ = 0;
-  std::map<int, Outcome> outcomes_;        // every searched t, rows at spacing H
-  std::map<int, Outcome> coarseOutcomes_;  // grid points of spacing 2h, rows at spacing 2H
+  std::map<int, Outcome> outcomes_;         // every searched t, rows at spacing H
+  std::map<int, Outcome> coarseOutcomes_;   // grid points of spacing 2h, rows at spacing 2H
   double probabilityCheck_ = 0.0;           // mass the interpolant of P(T = t) missed at the checks
   std::map<int, double> exactProbability_;  // P(T = t) from its column, off the searched t
 };

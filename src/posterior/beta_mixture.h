@@ -83,10 +83,12 @@ class BetaMixture {
   int first_;
   int last_;
   double dropped_;
-  double kept_ = 0.0;          // sum of the kept weights
-  std::vector<double> ratio_;  // p_k / q_k, k = first..last
-  std::vector<double> below_;  // w_first + ... + w_k
-  std::vector<double> above_;  // w_(k+1) + ... + w_last
+  double kept_ = 0.0;              // sum of the kept weights
+  std::vector<double> ratio_;      // p_k / q_k, k = first..last
+  std::vector<double> below_;      // w_first + ... + w_k
+  std::vector<double> above_;      // w_(k+1) + ... + w_last
+  std::vector<double> peakBelow_;  // max(w_first, ..., w_k)
+  std::vector<double> peakAbove_;  // max(w_k, ..., w_last)
 };
 
 // Splits a bracket [lo, hi] within [0, 1] (geometrically near the ends).

@@ -29,6 +29,7 @@
 #ifndef BETAPLAN_POSTERIOR_DENSITY_SET_H
 #define BETAPLAN_POSTERIOR_DENSITY_SET_H
 
+#include <memory>
 #include <vector>
 
 #include "common/ends.h"
@@ -117,6 +118,45 @@ DensitySet bestSetOfLength(const SetDensity& density, double length);
 // mixture's own.
 DensitySet highestDensitySet(const BetaMixture& mixture, double content);
 DensitySet bestSetOfLength(const BetaMixture& mixture, double length);
+
+// Several sets of one density from one scan: the turning points are located when the search
+// is made, and each request then searches its level from them, exactly as the functions
+// above do (the same sets, bit for bit, in any order of requests). The density must outlive
+// the search.
+class DensitySetSearch {
+ public:
+  explicit DensitySetSearch(const SetDensity& density);
+  ~DensitySetSearch();
+  DensitySetSearch(const DensitySetSearch&) = delete;
+  DensitySetSearch& operator=(const DensitySetSearch&) = delete;
+  DensitySet highestDensitySet(double content) const;
+  DensitySet bestSetOfLength(double length) const;
+
+ private:
+  struct Landscape;
+  DensitySet search(double target, bool byLength) const;
+  const SetDensity& density_;
+  std::unique_ptr<const Landscape> landscape_;  // none for a flat density
+};
+
+// The same for the posterior mixture, in the orientation the mixture functions above use.
+// The mixture must outlive the search.
+class MixtureSetSearch {
+ public:
+  explicit MixtureSetSearch(const BetaMixture& mixture);
+  ~MixtureSetSearch();
+  MixtureSetSearch(const MixtureSetSearch&) = delete;
+  MixtureSetSearch& operator=(const MixtureSetSearch&) = delete;
+  DensitySet highestDensitySet(double content) const;
+  DensitySet bestSetOfLength(double length) const;
+
+ private:
+  DensitySet search(double target, bool byLength) const;
+  bool reflect_ = false;
+  std::unique_ptr<const BetaMixture> reflected_;  // the mixture searched, when reflected
+  std::unique_ptr<const MixtureSetDensity> density_;
+  std::unique_ptr<const DensitySetSearch> search_;  // none for an invalid mixture
+};
 
 }  // namespace betaplan::posterior
 

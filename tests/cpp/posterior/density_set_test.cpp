@@ -230,6 +230,36 @@ TEST(DensitySet, EveryValidStudyGetsItsSet) {
   }
 }
 
+// One scan serving several requests gives each the set its own search gives, bit for bit,
+// whatever was asked before (the spike-at-1 cases are searched reflected); an invalid
+// mixture or request is refused as by the functions.
+TEST(DensitySet, ASharedScanGivesTheSetsOfSeparateSearches) {
+  auto same = [](const DensitySet& a, const DensitySet& b, const char* what, double target) {
+    ASSERT_EQ(a.status, b.status) << what << " " << target;
+    ASSERT_EQ(a.pieces.size(), b.pieces.size()) << what << " " << target;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+      EXPECT_EQ(a.pieces[i].lower, b.pieces[i].lower) << what << " " << target;
+      EXPECT_EQ(a.pieces[i].upper, b.pieces[i].upper) << what << " " << target;
+    }
+    if (a.status == Status::converged) {
+      EXPECT_EQ(a.content, b.content) << what << " " << target;
+      EXPECT_EQ(a.logDensityLevel, b.logDensityLevel) << what << " " << target;
+    }
+  };
+  for (const SetCase& c : kSetCases) {
+    const BetaMixture m = BetaMixture::posterior(c.model, c.positives);
+    const MixtureSetSearch search(m);
+    for (double target : {c.level, 0.5, 0.05, c.level}) {
+      same(search.bestSetOfLength(target), bestSetOfLength(m, target), c.what, target);
+      same(search.highestDensitySet(target), highestDensitySet(m, target), c.what, target);
+    }
+    EXPECT_EQ(search.highestDensitySet(1.0).status, Status::invalid) << c.what;
+    EXPECT_EQ(search.bestSetOfLength(0.0).status, Status::invalid) << c.what;
+  }
+  const BetaMixture invalid({1.0, 1.0}, 3, {0.5, 0.5});
+  EXPECT_EQ(MixtureSetSearch(invalid).highestDensitySet(0.9).status, Status::invalid);
+}
+
 // A symmetric Beta's highest-density set is its equal-tailed interval: the concentrated
 // posteriors are checked against the host's quantiles.
 TEST(DensitySet, ConcentratedSymmetricPosteriorsMatchTheirQuantiles) {
