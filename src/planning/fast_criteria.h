@@ -114,10 +114,10 @@ class FastImperfectEvaluation {
   std::vector<int> grid_;  // sampled outcomes of the grid, after the cut
   std::vector<Task> tasks_;
   std::size_t nextTask_ = 0;
-  std::map<int, Outcome> outcomes_;         // every searched t, rows at spacing H
-  std::map<int, Outcome> coarseOutcomes_;   // grid points of spacing 2h, rows at spacing 2H
-  double probabilityCheck_ = 0.0;           // mass the interpolant of P(T = t) missed at the checks
-  std::map<int, double> exactProbability_;  // P(T = t) from its column, off the searched t
+  std::map<int, Outcome> outcomes_;        // every searched t, rows at spacing H
+  std::map<int, Outcome> coarseOutcomes_;  // grid points of spacing 2h, rows at spacing 2H
+  double probabilityCheck_ = 0.0;          // mass the interpolant of P(T = t) missed at the checks
+  std::vector<double> probabilityCurve_;   // P(T = t), grid_.front() .. grid_.back()
 };
 
 }  // namespace betaplan::planning
