@@ -17,6 +17,11 @@ namespace betaplan::posterior {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The scan's core: its points within kScanCore sd of the mean, evaluated first; a set found
+// from them stands when the density's tail bound beyond them lies kTailMargin (in log) below
+// the set's level.
+constexpr double kScanCore = 4.0;
+constexpr double kTailMargin = 1e-6;
 
 // A point of the scan with its log density; `cut` marks a turning point or an end of [0, 1].
 struct Sample {
@@ -30,6 +35,10 @@ struct Sample {
 struct Segment {
   std::vector<Sample> samples;
   double crossing;  // the last end found in it, the start of the next search
+  // The log level and log slope at that end: a new level's end starts from the first-order
+  // step there.
+  double crossingLevel = host::kNoAnswer;
+  double crossingSlope = host::kNoAnswer;
   double from() const { return samples.front().x; }
   double to() const { return samples.back().x; }
   double logFrom() const { return samples.front().logDensity; }
@@ -105,9 +114,10 @@ std::vector<double> scanPoints(const SetDensity& f) {
   return x;
 }
 
-// [0, 1] cut at the density's turning points into monotone segments. `top` receives the
-// largest finite log density seen.
-std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
+// [0, 1] cut at the density's turning points, located from the scan points `points`, into
+// monotone segments. `top` receives the largest finite log density seen.
+std::vector<Segment> monotoneSegments(const SetDensity& f, const std::vector<double>& points,
+                                      double& top) {
   top = -kInfinity;
   std::vector<Sample> samples{{0.0, logDensityAtEnd(f, 0.0), true},
                               {1.0, logDensityAtEnd(f, 1.0), true}};
@@ -118,7 +128,7 @@ std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
   int previousSign = 0;
   double previousLog = host::kNoAnswer;
   bool first = true;
-  for (double v : scanPoints(f)) {
+  for (double v : points) {
     const LogDensityValue d = f.logDensityWithSlope(v);
     if (!std::isfinite(d.logDensity) || std::isnan(d.logSlope)) {
       continue;
@@ -173,6 +183,7 @@ struct Crossing {
   double lo;      // the final bracket
   double hi;
   bool capReached;
+  double logSlope;  // d log f / dx at x, when resolved (x was the last point evaluated)
 };
 
 // Where log f crosses logLevel within a monotone segment whose ends lie on either side of it:
@@ -186,14 +197,21 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
   }
   double lo = s[i].x;
   double hi = s[i + 1].x;
-  double x =
-      segment.crossing > lo && segment.crossing < hi ? segment.crossing : splitBracket(lo, hi);
+  const double predicted =
+      segment.crossing + (logLevel - segment.crossingLevel) / segment.crossingSlope;
+  double x = predicted > lo && predicted < hi && predicted > 0.5 * segment.crossing &&
+                     1.0 - predicted > 0.5 * (1.0 - segment.crossing)
+                 ? predicted
+             : segment.crossing > lo && segment.crossing < hi ? segment.crossing
+                                                              : splitBracket(lo, hi);
   for (int step = 0; step < kMaxCrossingSteps; ++step) {
     const LogDensityValue d = f.logDensityWithSlope(x);
     const double g = d.logDensity - logLevel;
     if (std::fabs(g) < 1e-15) {
       segment.crossing = x;
-      return {x, true, lo, hi, false};
+      segment.crossingLevel = d.logDensity;
+      segment.crossingSlope = d.logSlope;
+      return {x, true, lo, hi, false, d.logSlope};
     }
     if ((g < 0.0) == rising) {
       lo = x;
@@ -206,7 +224,8 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
       // the level, the crossing lies between doubles (a spike at an end narrower than their
       // spacing): the end is kept, but its slope says nothing about the level.
       segment.crossing = x;
-      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
+      segment.crossingLevel = host::kNoAnswer;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false, d.logSlope};
     }
     double next = x - g / d.logSlope;
     if (!(next > lo && next < hi) || !(next > 0.1 * x) || !(1.0 - next > 0.1 * (1.0 - x))) {
@@ -215,12 +234,14 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
     if (!(next > lo && next < hi)) {
       // No double lies inside the bracket: as above, the end is between two doubles.
       segment.crossing = x;
-      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
+      segment.crossingLevel = host::kNoAnswer;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false, d.logSlope};
     }
     x = next;
   }
   segment.crossing = x;
-  return {x, false, lo, hi, true};
+  segment.crossingLevel = host::kNoAnswer;
+  return {x, false, lo, hi, true, host::kNoAnswer};
 }
 
 // The set {f >= level}: pieces, the sum over its inner ends of 1 / |(log f)'|, and the ends
@@ -248,7 +269,7 @@ LevelSet levelSet(const SetDensity& f, std::vector<Segment>& segments, double lo
       const Crossing c = crossing(f, seg, logLevel);
       out.capReached = out.capReached || c.capReached;
       if (c.resolved) {
-        const double slope = f.logDensityWithSlope(c.x).logSlope;
+        const double slope = c.logSlope;
         if (std::isfinite(slope) && slope != 0.0) {
           out.inverseSlopes += 1.0 / std::fabs(slope);
         }
@@ -515,6 +536,50 @@ void SetDensity::addScanPoints(std::vector<double>& points) const {
   }
 }
 
+double SetDensity::logTailBound(double x, bool upper) const {
+  (void)x;
+  (void)upper;
+  return kInfinity;
+}
+
+double MixtureSetDensity::logTailBound(double x, bool upper) const {
+  // Beyond x a component whose mode lies on the near side of x is monotone, at most its
+  // density at x: together at most f(x). A component whose mode lies beyond x is at most its
+  // density at the mode, which for shapes p, q >= 1 is at most p + q - 1 = s - 1 (equal when
+  // p or q is 1); a component with a shape below 1 at the far end is unbounded there.
+  if (!(x > 0.0 && x < 1.0)) {
+    return kInfinity;
+  }
+  const double a = m_.prior().shape1;
+  const double s = a + m_.prior().shape2 + m_.n();
+  double beyond = 0.0;
+  double kept = 0.0;
+  for (int k = m_.first(); k <= m_.last(); ++k) {
+    const double w = m_.weight(k);
+    kept += w;
+    const double p = a + k;
+    const double q = s - p;
+    // Modes: 0 for p <= 1, 1 for q <= 1, else (p - 1) / (s - 2).
+    const bool modeBeyond = upper ? (q <= 1.0 || (p > 1.0 && p - 1.0 > x * (s - 2.0)))
+                                  : (p <= 1.0 || (q > 1.0 && p - 1.0 < x * (s - 2.0)));
+    if (!modeBeyond || w == 0.0) {
+      continue;
+    }
+    if ((upper ? q : p) < 1.0) {
+      return kInfinity;
+    }
+    beyond += w;
+  }
+  const double near = m_.logDensity(x);
+  // Twice the bound, against the rounding of both terms.
+  const double far = beyond > 0.0 ? std::log(2.0 * (s - 1.0) * beyond / kept) : -kInfinity;
+  const double larger = std::max(near, far);
+  if (!std::isfinite(larger)) {
+    return larger;
+  }
+  return larger + std::log1p(std::exp(std::min(near, far) - larger)) + std::log(2.0);
+}
+
 double MixtureSetDensity::logDensity(double x) const {
   return m_.logDensity(x);
 }
@@ -594,45 +659,102 @@ bool MixtureSetDensity::flat() const {
          m_.prior().shape2 + (m_.n() - m_.last()) == 1.0;
 }
 
-// The density's monotone segments and the largest log density seen, found once by the scan.
+// The density's monotone segments and the largest log density seen, found once from a set
+// of scan points. A core landscape leaves out the scan points beyond lowCut (highCut) on
+// that side, NaN where none is left out.
 struct DensitySetSearch::Landscape {
   std::vector<Segment> segments;
   double top;
+  double lowCut = host::kNoAnswer;
+  double highCut = host::kNoAnswer;
 };
+
+namespace {
+
+std::unique_ptr<DensitySetSearch::Landscape> makeLandscape(const SetDensity& f,
+                                                           const std::vector<double>& points) {
+  auto landscape = std::make_unique<DensitySetSearch::Landscape>();
+  landscape->segments = monotoneSegments(f, points, landscape->top);
+  // A density falling from an infinite spike at an end has no finite top: the density at
+  // the mean stands in.
+  const double atMean = f.logDensity(f.mean());
+  if (std::isfinite(atMean)) {
+    landscape->top = std::max(landscape->top, atMean);
+  }
+  return landscape;
+}
+
+}  // namespace
 
 DensitySetSearch::DensitySetSearch(const SetDensity& density) : density_(density) {
   if (density.flat()) {
     return;
   }
-  auto landscape = std::make_unique<Landscape>();
-  landscape->segments = monotoneSegments(density, landscape->top);
-  // A density falling from an infinite spike at an end has no finite top: the density at
-  // the mean stands in.
-  const double atMean = density.logDensity(density.mean());
-  if (std::isfinite(atMean)) {
-    landscape->top = std::max(landscape->top, atMean);
+  points_ = scanPoints(density);
+  // The core: the scan points within kScanCore sd of the mean. Its sets are kept when the
+  // density's bound beyond the core's outermost points lies below their level.
+  const double mu = density.mean();
+  const double sigma = density.sd();
+  const double from = mu - kScanCore * sigma;
+  const double to = mu + kScanCore * sigma;
+  std::vector<double> core;
+  for (double x : points_) {
+    if (x >= from && x <= to) {
+      core.push_back(x);
+    }
   }
-  landscape_ = std::move(landscape);
+  if (!(std::isfinite(mu) && std::isfinite(sigma)) || core.size() < 2 ||
+      core.size() == points_.size()) {
+    full_ = makeLandscape(density, points_);
+    return;
+  }
+  core_ = makeLandscape(density, core);
+  if (core.front() > points_.front()) {
+    core_->lowCut = core.front();
+  }
+  if (core.back() < points_.back()) {
+    core_->highCut = core.back();
+  }
 }
 
 DensitySetSearch::~DensitySetSearch() = default;
 
-DensitySet DensitySetSearch::search(double target, bool byLength) const {
-  if (!(target > 0.0 && target < 1.0)) {
-    return emptySet(Status::invalid);
-  }
-  if (!landscape_) {
-    // Flat: every interval of a length is a highest-density set; the centred one is given.
-    const Ends piece{0.5 - 0.5 * target, 0.5 + 0.5 * target};
-    return {{piece}, target, target, 1.0, 0.0, 0, Status::converged};
-  }
-  if (!std::isfinite(landscape_->top)) {
+// The set found from `landscape`, checked.
+DensitySet DensitySetSearch::searchOn(const Landscape& landscape, double target,
+                                      bool byLength) const {
+  if (!std::isfinite(landscape.top)) {
     return emptySet(Status::invalid);
   }
   // Each search starts its ends afresh from the scan, so a set does not depend on the
   // searches run before it.
   return checkedSet(density_,
-                    searchLevel(density_, landscape_->segments, landscape_->top, target, byLength));
+                    searchLevel(density_, landscape.segments, landscape.top, target, byLength));
+}
+
+DensitySet DensitySetSearch::search(double target, bool byLength) const {
+  if (!(target > 0.0 && target < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  if (!core_ && !full_) {
+    // Flat: every interval of a length is a highest-density set; the centred one is given.
+    const Ends piece{0.5 - 0.5 * target, 0.5 + 0.5 * target};
+    return {{piece}, target, target, 1.0, 0.0, 0, Status::converged};
+  }
+  if (core_) {
+    // The core's set is the density's when the density beyond each cut lies below the level
+    // (by kTailMargin): no piece and no end lies there, whatever turning points it has.
+    const DensitySet set = searchOn(*core_, target, byLength);
+    const double below = set.logDensityLevel - kTailMargin;
+    if (set.status == Status::converged &&
+        (std::isnan(core_->lowCut) || density_.logTailBound(core_->lowCut, false) < below) &&
+        (std::isnan(core_->highCut) || density_.logTailBound(core_->highCut, true) < below)) {
+      return set;
+    }
+  }
+  if (!full_) {
+    full_ = makeLandscape(density_, points_);
+  }
+  return searchOn(*full_, target, byLength);
 }
 
 DensitySet DensitySetSearch::highestDensitySet(double content) const {

@@ -82,6 +82,9 @@ class SetDensity {
   // True when f is constant on [0, 1]: every interval of a length is then a highest-density
   // set, and the centred one is returned.
   virtual bool flat() const { return false; }
+  // An upper bound on log f over [x, 1] (upper) or [0, x], for x in (0, 1); +infinity when
+  // the density gives none (the default).
+  virtual double logTailBound(double x, bool upper) const;
 };
 
 // The posterior mixture as a SetDensity.
@@ -102,6 +105,10 @@ class MixtureSetDensity : public SetDensity {
   // end component has a shape at most 1 (a spike), points approaching that end geometrically.
   void addScanPoints(std::vector<double>& points) const override;
   bool flat() const override;
+  // f(x) plus the weight of the components whose modes lie beyond x times s - 1, the most a
+  // component with shapes of at least 1 reaches (times 2, for rounding); +infinity when a
+  // component beyond x with weight has a shape below 1 at that end. O(n).
+  double logTailBound(double x, bool upper) const override;
 
  private:
   const BetaMixture& m_;
@@ -122,7 +129,14 @@ DensitySet bestSetOfLength(const BetaMixture& mixture, double length);
 // Several sets of one density from one scan: the turning points are located when the search
 // is made, and each request then searches its level from them, exactly as the functions
 // above do (the same sets, bit for bit, in any order of requests). The density must outlive
-// the search.
+// the search; a search is not to be shared between threads (its full scan is made when
+// first needed).
+//
+// The scan is made in two steps. First only its points within kScanCore sd of the mean (the
+// core) are evaluated; a set found from them is kept when the density's tail bound
+// (SetDensity::logTailBound) beyond the core's outermost points lies below the set's level:
+// then no piece and no end of the set lies beyond, whatever turning points the density has
+// there. Otherwise, or when the core's set fails its check, the set comes from the full scan.
 class DensitySetSearch {
  public:
   explicit DensitySetSearch(const SetDensity& density);
@@ -132,11 +146,15 @@ class DensitySetSearch {
   DensitySet highestDensitySet(double content) const;
   DensitySet bestSetOfLength(double length) const;
 
- private:
   struct Landscape;
+
+ private:
   DensitySet search(double target, bool byLength) const;
+  DensitySet searchOn(const Landscape& landscape, double target, bool byLength) const;
   const SetDensity& density_;
-  std::unique_ptr<const Landscape> landscape_;  // none for a flat density
+  std::vector<double> points_;                     // the full scan's points
+  std::unique_ptr<Landscape> core_;                // from the core's points, when they are fewer
+  mutable std::unique_ptr<const Landscape> full_;  // from every point, when needed
 };
 
 // The same for the posterior mixture, in the orientation the mixture functions above use.

@@ -316,3 +316,73 @@ TEST(DensitySet, AnyDensityThroughTheInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixture's tail bound lies above its log density everywhere beyond the point, on both
+// sides, for concentrated, two-peaked and spiked posteriors; a spike beyond the point gives
+// no bound.
+TEST(DensitySet, TheTailBoundLiesAboveTheDensity) {
+  struct BoundCase {
+    const char* what;
+    BetaMixture mixture;
+  };
+  std::vector<double> twoPeaks(201, 0.0);
+  twoPeaks[40] = 0.97;
+  twoPeaks[160] = 0.03;
+  const BoundCase cases[] = {
+      {"good test, 30 of 1000",
+       BetaMixture::posterior({1000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 30)},
+      {"good test, 250 of 1000",
+       BetaMixture::posterior({1000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 250)},
+      {"two peaks", BetaMixture({1.0, 1.0}, 200, twoPeaks)},
+      {"spike prior", BetaMixture::posterior({300, {0.5, 4}, false, {90, 10}, {95, 5}}, 20)},
+  };
+  for (const BoundCase& c : cases) {
+    ASSERT_TRUE(c.mixture.valid()) << c.what;
+    const MixtureSetDensity f(c.mixture);
+    for (double x0 : {0.02, 0.1, 0.3, 0.5, 0.7, 0.9}) {
+      for (bool upper : {false, true}) {
+        const double bound = f.logTailBound(x0, upper);
+        EXPECT_FALSE(std::isnan(bound)) << c.what << " " << x0;
+        double largest = -INFINITY;
+        for (int i = 0; i <= 4000; ++i) {
+          const double x = upper ? x0 + (1.0 - x0) * i / 4000.0 : x0 * i / 4000.0;
+          if (x > 0.0 && x < 1.0) {
+            largest = std::max(largest, f.logDensity(x));
+          }
+        }
+        EXPECT_LE(largest, bound) << c.what << " " << x0 << (upper ? " upper" : " lower");
+      }
+    }
+  }
+  // Beta(0.5, 4.5) and Beta(4.5, 0.5) components: unbounded at 0 and at 1.
+  const BetaMixture spikes({0.5, 0.5}, 4, {0.5, 0.0, 0.0, 0.0, 0.5});
+  EXPECT_EQ(MixtureSetDensity(spikes).logTailBound(0.5, false), INFINITY);
+  EXPECT_EQ(MixtureSetDensity(spikes).logTailBound(0.5, true), INFINITY);
+}
+
+// A second peak beyond the scan's core (more than 4 sd from the mean, the density still
+// falling at the core's last point) that the set needs is found: the core's search cannot
+// stand, and the full scan gives both pieces.
+TEST(DensitySet, APeakBeyondTheCoreIsFoundByTheFullScan) {
+  std::vector<double> weight(201, 0.0);
+  weight[40] = 0.988;
+  weight[180] = 0.012;
+  const BetaMixture m({1.0, 1.0}, 200, weight);
+  const double edge = m.mean() + 4.0 * m.sd();
+  ASSERT_LT(m.logDensityWithSlope(edge).logSlope, 0.0);
+  ASSERT_GT(181.0 / 202.0 - 0.1, edge);
+  const DensitySet set = highestDensitySet(m, 0.995);
+  ASSERT_EQ(set.status, Status::converged);
+  ASSERT_EQ(set.pieces.size(), 2u);
+  EXPECT_NEAR(set.content, 0.995, 1e-12);
+  EXPECT_GT(set.pieces[1].lower, 0.8);
+  for (const betaplan::Ends& piece : set.pieces) {
+    for (double x : {piece.lower, piece.upper}) {
+      EXPECT_NEAR(m.logDensity(x), set.logDensityLevel, 1e-6) << x;
+    }
+  }
+}
+
+}  // namespace
