@@ -542,11 +542,24 @@ double SetDensity::logTailBound(double x, bool upper) const {
   return kInfinity;
 }
 
+double betaModeDensityBound(double p, double q) {
+  const double s = p + q;
+  if (!(p >= 1.0 && q >= 1.0) || !(s > 2.0)) {
+    return p == 1.0 && q == 1.0 ? 1.0 : kInfinity;
+  }
+  if (p == 1.0 || q == 1.0) {
+    return s - 1.0;
+  }
+  const double m = (p - 1.0) / (s - 2.0);
+  const double pi = 3.14159265358979323846;
+  return std::min(s - 1.0, 2.0 * std::sqrt((s - 1.0) / (2.0 * pi * m * (1.0 - m))));
+}
+
 double MixtureSetDensity::logTailBound(double x, bool upper) const {
   // Beyond x a component whose mode lies on the near side of x is monotone, at most its
   // density at x: together at most f(x). A component whose mode lies beyond x is at most its
-  // density at the mode, which for shapes p, q >= 1 is at most p + q - 1 = s - 1 (equal when
-  // p or q is 1); a component with a shape below 1 at the far end is unbounded there.
+  // density at the mode (betaModeDensityBound); a component with a shape below 1 at the far
+  // end is unbounded there.
   if (!(x > 0.0 && x < 1.0)) {
     return kInfinity;
   }
@@ -568,15 +581,15 @@ double MixtureSetDensity::logTailBound(double x, bool upper) const {
     if ((upper ? q : p) < 1.0) {
       return kInfinity;
     }
-    beyond += w;
+    beyond += w * betaModeDensityBound(p, q);
   }
   const double near = m_.logDensity(x);
-  // Twice the bound, against the rounding of both terms.
-  const double far = beyond > 0.0 ? std::log(2.0 * (s - 1.0) * beyond / kept) : -kInfinity;
+  const double far = beyond > 0.0 ? std::log(beyond / kept) : -kInfinity;
   const double larger = std::max(near, far);
   if (!std::isfinite(larger)) {
     return larger;
   }
+  // Twice the sum, against the rounding of both terms.
   return larger + std::log1p(std::exp(std::min(near, far) - larger)) + std::log(2.0);
 }
 

@@ -87,6 +87,12 @@ class SetDensity {
   virtual double logTailBound(double x, bool upper) const;
 };
 
+// An upper bound on the density of Beta(p, q), p, q >= 1, at its mode: the smaller of
+// p + q - 1 (its value when p or q is 1) and twice the normal density's peak
+// sqrt((s - 1) / (2 pi m (1 - m))) at the mode m, s = p + q (the peak is at most 1.2533
+// times the latter, at p = q near 1); +infinity for a shape below 1.
+double betaModeDensityBound(double p, double q);
+
 // The posterior mixture as a SetDensity.
 class MixtureSetDensity : public SetDensity {
  public:
@@ -105,9 +111,9 @@ class MixtureSetDensity : public SetDensity {
   // end component has a shape at most 1 (a spike), points approaching that end geometrically.
   void addScanPoints(std::vector<double>& points) const override;
   bool flat() const override;
-  // f(x) plus the weight of the components whose modes lie beyond x times s - 1, the most a
-  // component with shapes of at least 1 reaches (times 2, for rounding); +infinity when a
-  // component beyond x with weight has a shape below 1 at that end. O(n).
+  // f(x) plus the sum over the components whose modes lie beyond x of their weights times
+  // betaModeDensityBound (all times 2, for rounding); +infinity when a component beyond x
+  // with weight has a shape below 1 at that end. O(n).
   double logTailBound(double x, bool upper) const override;
 
  private:

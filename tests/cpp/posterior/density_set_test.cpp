@@ -362,6 +362,21 @@ TEST(DensitySet, TheTailBoundLiesAboveTheDensity) {
   EXPECT_EQ(MixtureSetDensity(spikes).logTailBound(0.5, true), INFINITY);
 }
 
+// The bound on a Beta's density at its mode, against the host's density there, over shapes
+// from 1 to 1e7.
+TEST(DensitySet, TheModeDensityBoundHolds) {
+  const double shapes[] = {1.0,  1.0 + 1e-9, 1.001, 1.1, 1.5, 2.0, 3.0, 7.0, 20.0,
+                           90.0, 400.0,      3e3,   2e4, 1e5, 6e5, 4e6, 1e7};
+  for (double p : shapes) {
+    for (double q : shapes) {
+      const double mode = p + q > 2.0 ? (p - 1.0) / (p + q - 2.0) : 0.5;
+      const double peak = betaplan::host::dbeta(mode, p, q, 0);
+      EXPECT_LE(peak, betaModeDensityBound(p, q)) << p << ", " << q;
+    }
+  }
+  EXPECT_EQ(betaModeDensityBound(0.9, 3.0), INFINITY);
+}
+
 // A second peak beyond the scan's core (more than 4 sd from the mean, the density still
 // falling at the core's last point) that the set needs is found: the core's search cannot
 // stand, and the full scan gives both pieces.
