@@ -432,8 +432,12 @@ struct LevelSearch {
 // content (byLength false) or the length of the set.
 LevelSearch searchLevel(const SetDensity& f, std::vector<Segment> segments, double top,
                         double target, bool byLength) {
-  // Start from the level a normal density would have at the ends of its set of this content.
-  const double z = host::qnorm(0.5 + 0.5 * (byLength ? 0.5 : target), 0.0, 1.0, 1, 0);
+  // Start from the level a normal density of the same sd would have at the ends of its set
+  // of this content or length.
+  const double sd = f.sd();
+  const double z = byLength && std::isfinite(sd) && sd > 0.0
+                       ? 0.5 * target / sd
+                       : host::qnorm(0.5 + 0.5 * (byLength ? 0.5 : target), 0.0, 1.0, 1, 0);
   double logLevel = top - 0.5 * z * z;
   LevelBracket bracket;
   LevelSearch out{emptySet(Status::invalid), {{}, 0.0, false, 0.0, {}}};
