@@ -34,6 +34,9 @@ namespace {
 // The walk over the components stops when what is left cannot change the density or either
 // distribution sum by more than this fraction.
 constexpr double kWalkStop = 0x1p-60;
+// The test runs at every kWalkCheck-th component: the few components walked past the point
+// where it would first hold only add to the accuracy, and the test costs more than a term.
+constexpr int kWalkCheck = 4;
 
 }  // namespace
 
@@ -99,6 +102,7 @@ BetaMixture::BetaMixture(BetaShapes prior, int n, const std::vector<double>& wei
     peak = std::max(peak, weight_[static_cast<std::size_t>(k)]);
     peakAbove_[i] = peak;
   }
+  computeMoments();
   valid_ = true;
 }
 
@@ -179,7 +183,8 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
     for (int k = top; k > first_; --k) {
       d *= oddsBelow * ratio_[static_cast<std::size_t>(k - first_)];
       const std::size_t i = static_cast<std::size_t>(k - 1 - first_);
-      if (!(d > 0.0) || negligible(d, k - first_, peakBelow_[i], below_[i], kept_)) {
+      if (!(d > 0.0) || ((top - k) % kWalkCheck == 0 &&
+                         negligible(d, k - first_, peakBelow_[i], below_[i], kept_))) {
         break;
       }
       add(k - 1, d);
@@ -189,7 +194,8 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
     for (int k = top + 1; k <= last_; ++k) {
       d /= oddsBelow * ratio_[static_cast<std::size_t>(k - first_)];
       const std::size_t i = static_cast<std::size_t>(k - first_);
-      if (!(d > 0.0) || negligible(d, last_ - k + 1, peakAbove_[i], kept_, above_[i])) {
+      if (!(d > 0.0) || ((k - top) % kWalkCheck == 0 &&
+                         negligible(d, last_ - k + 1, peakAbove_[i], kept_, above_[i]))) {
         break;
       }
       add(k, d);
@@ -317,31 +323,29 @@ double BetaMixture::quantile(double p, bool lowerTail) const {
 }
 
 double BetaMixture::mean() const {
-  if (!valid_) {
-    return host::kNoAnswer;
-  }
+  return valid_ ? mean_ : host::kNoAnswer;
+}
+
+double BetaMixture::sd() const {
+  return valid_ ? sd_ : host::kNoAnswer;
+}
+
+void BetaMixture::computeMoments() {
   const double s = prior_.shape1 + prior_.shape2 + n_;
   double total = 0.0;
   for (int k = first_; k <= last_; ++k) {
     total += weight_[static_cast<std::size_t>(k)] * ((prior_.shape1 + k) / s);
   }
-  return total / kept_;
-}
-
-double BetaMixture::sd() const {
-  if (!valid_) {
-    return host::kNoAnswer;
-  }
+  mean_ = total / kept_;
   // Within-component variance plus the spread of the component means about the mean.
-  const double s = prior_.shape1 + prior_.shape2 + n_;
-  const double m = mean();
-  double total = 0.0;
+  const double m = mean_;
+  total = 0.0;
   for (int k = first_; k <= last_; ++k) {
     const double mk = (prior_.shape1 + k) / s;
     const double spread = mk - m;
     total += weight_[static_cast<std::size_t>(k)] * (mk * (1.0 - mk) / (s + 1.0) + spread * spread);
   }
-  return std::sqrt(total / kept_);
+  sd_ = std::sqrt(total / kept_);
 }
 
 }  // namespace betaplan::posterior
