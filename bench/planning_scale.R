@@ -9,8 +9,9 @@
 #
 # Two builds side by side: BETAPLAN_BENCH_LIBS="old=<library>,new=<library>" runs each
 # round once per library, in turn, each in its own R process (one package per session),
-# and prints the medians and ratios of every library, each ratio to the yardstick of the
-# same round and library.
+# and prints the medians and ratios of every library: `ratio` to the yardstick of the same
+# round and library (the median over the rounds), `pooled` to the median of every round's
+# yardstick (the same library in every build).
 libs <- Sys.getenv("BETAPLAN_BENCH_LIBS", "")
 if (nzchar(libs) && !nzchar(Sys.getenv("BETAPLAN_BENCH_CHILD"))) {
   pairs <- strsplit(strsplit(libs, ",", fixed = TRUE)[[1]], "=", fixed = TRUE)
@@ -37,6 +38,10 @@ if (nzchar(libs) && !nzchar(Sys.getenv("BETAPLAN_BENCH_CHILD"))) {
                                                 paste(all$library, all$round, all$call))]
   table <- stats::aggregate(cbind(seconds, ratio) ~ call + library, data = all,
                             FUN = stats::median, na.action = stats::na.pass)
+  # The yardstick is the same library in every build: the median of all its rounds is a
+  # steadier denominator on a shared machine than each round's own.
+  pooled <- stats::median(all$seconds[all$call == "yardstick"])
+  table$pooled <- signif(table$seconds / pooled, 3)
   table$seconds <- signif(table$seconds, 3)
   table$ratio <- signif(table$ratio, 3)
   wide <- stats::reshape(table, idvar = "call", timevar = "library", direction = "wide")
