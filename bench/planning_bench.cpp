@@ -2,6 +2,7 @@
 // outcomes. Run by hand (see docs/planning.md), never as a timed test.
 #include <benchmark/benchmark.h>
 
+#include "planning/fast_criteria.h"
 #include "planning/imperfect_test.h"
 #include "planning/perfect_test.h"
 #include "posterior/joint_table.h"
@@ -41,6 +42,25 @@ void imperfectTestAllCriteria(benchmark::State& state, double aSe, double bSe, d
   for (auto _ : state) {
     benchmark::DoNotOptimize(betaplan::planning::imperfectTestCriteria(model, request));
   }
+}
+
+// The same criteria by the default route (sampled outcomes, rows at nodes), on `threads`
+// threads.
+void fastImperfectAllCriteria(benchmark::State& state, int threads) {
+  const betaplan::posterior::StudyModel model{
+      static_cast<int>(state.range(0)), {3.5, 17.25}, false, {90.0, 10.0}, {95.0, 5.0}};
+  CriteriaRequest request;
+  request.width = 0.1;
+  int outcomes = 0;
+  for (auto _ : state) {
+    betaplan::planning::FastImperfectEvaluation evaluation(model, request, threads);
+    for (int step = 0; step < 10000000 && evaluation.step(); ++step) {
+    }
+    const betaplan::planning::BoundedCriteria result = evaluation.finish();
+    outcomes = result.values.outcomes;
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["searched"] = outcomes;
 }
 
 void jointTableOnly(benchmark::State& state) {
@@ -88,6 +108,16 @@ BENCHMARK_CAPTURE(imperfectTestAllCriteria, poor, 12.0, 8.0, 14.0, 6.0)
     ->Arg(250)
     ->Arg(500)
     ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(fastImperfectAllCriteria, one_thread, 1)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(fastImperfectAllCriteria, four_threads, 4)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(jointTableOnly)

@@ -6,6 +6,48 @@
 # Every round runs each call once, in turn (the yardstick several times), so the calls are
 # interleaved and a shared machine's drift falls on all of them alike; a figure is the
 # median over the rounds. Calls that the package refuses are reported as such.
+#
+# Two builds side by side: BETAPLAN_BENCH_LIBS="old=<library>,new=<library>" runs each
+# round once per library, in turn, each in its own R process (one package per session),
+# and prints the medians and ratios of every library: `ratio` to the yardstick of the same
+# round and library (the median over the rounds), `pooled` to the median of every round's
+# yardstick (the same library in every build).
+libs <- Sys.getenv("BETAPLAN_BENCH_LIBS", "")
+if (nzchar(libs) && !nzchar(Sys.getenv("BETAPLAN_BENCH_CHILD"))) {
+  pairs <- strsplit(strsplit(libs, ",", fixed = TRUE)[[1]], "=", fixed = TRUE)
+  labels <- vapply(pairs, `[`, "", 1L)
+  paths <- vapply(pairs, `[`, "", 2L)
+  rounds <- as.integer(Sys.getenv("BETAPLAN_BENCH_ROUNDS", "5"))
+  script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE),
+                                                     value = TRUE)[1]))
+  runs <- list()
+  for (r in seq_len(rounds)) {
+    for (i in seq_along(labels)) {
+      out <- tempfile(fileext = ".csv")
+      status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script),
+                        env = c(paste0("R_LIBS=", paths[i]), "BETAPLAN_BENCH_CHILD=1",
+                                "BETAPLAN_BENCH_ROUNDS=1", paste0("BETAPLAN_BENCH_OUT=", out)))
+      if (status != 0L || !file.exists(out)) {
+        stop("the round of ", labels[i], " failed")
+      }
+      runs[[length(runs) + 1L]] <- cbind(library = labels[i], round = r, utils::read.csv(out))
+    }
+  }
+  all <- do.call(rbind, runs)
+  all$ratio <- all$seconds / all$seconds[match(paste(all$library, all$round, "yardstick"),
+                                                paste(all$library, all$round, all$call))]
+  table <- stats::aggregate(cbind(seconds, ratio) ~ call + library, data = all,
+                            FUN = stats::median, na.action = stats::na.pass)
+  # The yardstick is the same library in every build: the median of all its rounds is a
+  # steadier denominator on a shared machine than each round's own.
+  pooled <- stats::median(all$seconds[all$call == "yardstick"])
+  table$pooled <- signif(table$seconds / pooled, 3)
+  table$seconds <- signif(table$seconds, 3)
+  table$ratio <- signif(table$ratio, 3)
+  wide <- stats::reshape(table, idvar = "call", timevar = "library", direction = "wide")
+  print(wide[match(unique(all$call), wide$call), ], row.names = FALSE)
+  quit(save = "no")
+}
 library(betaplan)
 
 ns <- asNamespace("betaplan")
@@ -53,6 +95,11 @@ for (r in seq_len(rounds)) {
       times[r, name] <- seconds(calls[[name]])
     }
   }
+}
+if (nzchar(Sys.getenv("BETAPLAN_BENCH_OUT"))) {
+  utils::write.csv(data.frame(call = colnames(times), seconds = times[1L, ]),
+                   Sys.getenv("BETAPLAN_BENCH_OUT"), row.names = FALSE)
+  quit(save = "no")
 }
 median_s <- apply(times, 2L, stats::median)
 yard <- median_s[["yardstick"]]

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/no_answer.h"
 #include "planning/lagrange.h"
 #include "planning/limits.h"
 #include "planning/outcome_posterior.h"
@@ -15,7 +16,6 @@ namespace betaplan::planning {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Rounds of the shape refinement: each halves the gaps around a change of shape, so 40 rounds
 // resolve any gap of a study of up to 2^40 subjects.
 constexpr int kMaxRounds = 40;
@@ -120,7 +120,7 @@ struct Sums {
 
 Sums summarise(const FastImperfectEvaluation::Curves& c, const CriteriaRequest& request,
                double leftOut) {
-  Sums s{0.0, 0.0, 0.0, kNaN};
+  Sums s{0.0, 0.0, 0.0, host::kNoAnswer};
   for (std::size_t i = 0; i < c.probability.size(); ++i) {
     s.total += c.probability[i];
     s.alc += c.probability[i] * c.length[i];
@@ -284,63 +284,95 @@ void FastImperfectEvaluation::startOutcomes() {
 }
 
 // log P(T = t) is smooth in t on the grid's scale except near an end of the range where
-// P(T = t) rises steeply from a tiny value (a spike prior, or t near 0). The interpolant of
-// the grid is checked at the middle of each gap, P(T = t) alone being cheap (one column);
-// where the check fails by more than kProbabilityCheck of mass over the gap, P(T = t) is
-// taken from its column at every t of the gap instead.
+// P(T = t) rises steeply from a tiny value (a spike prior, or t near 0), and its 8-point
+// interpolant needs a relative accuracy near 1e-12 in the bulk. P(T = t) alone is cheap (one
+// column), so it has its own points: at first the grid, then, for every gap between two
+// points, the middle is compared with the interpolant of the points; a gap where it misses
+// by more than kProbabilityCheck of mass over the gap gets its middle as a point, and the
+// comparison is made again, with the points as they then stand, until every gap passes or
+// holds no t between its ends. P(T = t) at every t is that interpolant (the middles and the
+// points themselves from their columns), and the misses of the final gaps are summed for
+// the bound.
 void FastImperfectEvaluation::checkProbabilities(const std::vector<double>& probability) {
-  const std::size_t m = grid_.size();
-  if (m < 2) {
-    return;
+  const int first = grid_.front();
+  const int last = grid_.back();
+  std::map<int, double> point;  // t with P(T = t) from its column: the interpolant's nodes
+  for (std::size_t i = 0; i < grid_.size(); ++i) {
+    point[grid_[i]] = probability[i];
   }
-  std::vector<int> middle;
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    if (grid_[i + 1] - grid_[i] > 1) {
-      middle.push_back(grid_[i] + (grid_[i + 1] - grid_[i]) / 2);
+  std::map<int, double> middle;  // P(T = t) at middles of gaps, from their columns
+  std::vector<int> t;
+  std::vector<double> p;
+  std::vector<std::pair<int, double>> misses;  // each gap's middle and the mass missed there
+  for (int pass = 0; pass <= kMaxRounds; ++pass) {
+    t.clear();
+    p.clear();
+    for (const auto& entry : point) {
+      t.push_back(entry.first);
+      p.push_back(entry.second);
     }
-  }
-  std::vector<double> actual(middle.size());
-  parallelFor(middle.size(), threads_, [&](std::size_t i, int) {
-    std::vector<double> column, logs;
-    actual[i] = fine_.column(middle[i], fineStencils_, column, logs);
-  });
-  std::vector<int> gapFirst;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    if (grid_[i + 1] - grid_[i] < 2) {
-      continue;
-    }
-    const int t = middle[next];
-    const double p = actual[next++];
-    const int count = static_cast<int>(std::min<std::size_t>(kStencilPoints, m));
-    const int start = stencilStart(static_cast<int>(i), count, 0, static_cast<int>(m) - 1);
-    const double estimate = logLagrange(
-        count, [&](int l) { return grid_[static_cast<std::size_t>(start + l)]; },
-        [&](int l) { return probability[static_cast<std::size_t>(start + l)]; }, t);
-    exactProbability_[t] = p;
-    const double missed = (grid_[i + 1] - grid_[i]) * std::fabs(estimate - p);
-    if (missed > kProbabilityCheck) {
-      gapFirst.push_back(static_cast<int>(i));
-    } else {
-      probabilityCheck_ += missed;
-    }
-  }
-  std::vector<int> every;
-  for (int i : gapFirst) {
-    for (int t = grid_[static_cast<std::size_t>(i)] + 1; t < grid_[static_cast<std::size_t>(i) + 1];
-         ++t) {
-      if (exactProbability_.count(t) == 0) {
-        every.push_back(t);
+    std::vector<int> needed;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      const int m = t[i] + (t[i + 1] - t[i]) / 2;
+      if (t[i + 1] - t[i] > 1 && middle.count(m) == 0) {
+        needed.push_back(m);
       }
     }
+    std::vector<double> value(needed.size());
+    parallelFor(needed.size(), threads_, [&](std::size_t i, int) {
+      std::vector<double> column, logs;
+      value[i] = fine_.column(needed[i], fineStencils_, column, logs);
+    });
+    for (std::size_t i = 0; i < needed.size(); ++i) {
+      middle[needed[i]] = value[i];
+    }
+    misses.clear();
+    bool refined = false;
+    const int count = static_cast<int>(std::min<std::size_t>(kStencilPoints, t.size()));
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t[i + 1] - t[i] < 2) {
+        continue;
+      }
+      const int m = t[i] + (t[i + 1] - t[i]) / 2;
+      const double exact = middle.at(m);
+      const int start = stencilStart(static_cast<int>(i), count, 0, static_cast<int>(t.size()) - 1);
+      const double estimate = logLagrange(
+          count, [&](int l) { return t[static_cast<std::size_t>(start + l)]; },
+          [&](int l) { return p[static_cast<std::size_t>(start + l)]; }, m);
+      const double missed = (t[i + 1] - t[i]) * std::fabs(estimate - exact);
+      if (missed > kProbabilityCheck && pass < kMaxRounds) {
+        point[m] = exact;
+        refined = true;
+      } else {
+        misses.push_back({m, missed});
+      }
+    }
+    if (!refined) {
+      break;
+    }
   }
-  std::vector<double> value(every.size());
-  parallelFor(every.size(), threads_, [&](std::size_t i, int) {
-    std::vector<double> column, logs;
-    value[i] = fine_.column(every[i], fineStencils_, column, logs);
-  });
-  for (std::size_t i = 0; i < every.size(); ++i) {
-    exactProbability_[every[i]] = value[i];
+  // The points as they stand passed (or, at the cap, their misses are counted whatever
+  // they are).
+  probabilityCheck_ = 0.0;
+  for (const auto& miss : misses) {
+    probabilityCheck_ += miss.second;
+  }
+  probabilityCurve_.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+  const int count = static_cast<int>(std::min<std::size_t>(kStencilPoints, t.size()));
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    probabilityCurve_[static_cast<std::size_t>(t[i] - first)] = p[i];
+    if (i + 1 == t.size()) {
+      break;
+    }
+    const int start = stencilStart(static_cast<int>(i), count, 0, static_cast<int>(t.size()) - 1);
+    for (int s = t[i] + 1; s < t[i + 1]; ++s) {
+      probabilityCurve_[static_cast<std::size_t>(s - first)] = logLagrange(
+          count, [&](int l) { return t[static_cast<std::size_t>(start + l)]; },
+          [&](int l) { return p[static_cast<std::size_t>(start + l)]; }, s);
+    }
+  }
+  for (const auto& miss : misses) {
+    probabilityCurve_[static_cast<std::size_t>(miss.first - first)] = middle.at(miss.first);
   }
 }
 
@@ -498,8 +530,10 @@ double FastImperfectEvaluation::curves(Curves& f, Curves& c, bool coarseRows) co
   }
   f = interpolate(fine, first, last);
   c = interpolate(coarse, first, last);
-  for (const auto& entry : exactProbability_) {
-    f.probability[static_cast<std::size_t>(entry.first - first)] = entry.second;
+  // P(T = t) from its own points (checkProbabilities), exact at every searched t.
+  f.probability = probabilityCurve_;
+  for (const auto& entry : outcomes_) {
+    f.probability[static_cast<std::size_t>(entry.first - first)] = entry.second.probability;
   }
   // One curve of P(T = t) for both answers: its own errors are bounded apart (below).
   c.probability = f.probability;
@@ -516,8 +550,11 @@ double FastImperfectEvaluation::curves(Curves& f, Curves& c, bool coarseRows) co
 }
 
 BoundedCriteria FastImperfectEvaluation::finish() const {
-  BoundedCriteria r{
-      {kNaN, kNaN, kNaN, kNaN, kNaN, 0, posterior::Status::invalid}, kNaN, kNaN, kNaN};
+  BoundedCriteria r{{host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer,
+                     host::kNoAnswer, 0, posterior::Status::invalid},
+                    host::kNoAnswer,
+                    host::kNoAnswer,
+                    host::kNoAnswer};
   if (!valid() || grid_.empty() || outcomes_.empty()) {
     return r;
   }
@@ -564,15 +601,15 @@ BoundedCriteria FastImperfectEvaluation::finish() const {
     const double above = worstOutcomeLength(f.probability, upper, request_.worst, leftOut).upper;
     r.wocBound = std::max(w.upper - below, above - w.upper);
     if (std::isnan(sf.alc) || std::isnan(sc.alc)) {
-      r.alcBound = kNaN;
-      r.wocBound = kNaN;
+      r.alcBound = host::kNoAnswer;
+      r.wocBound = host::kNoAnswer;
     }
   }
   if (request_.wantCoverage) {
     r.values.acc = sf.acc;
     r.accBound = std::fabs(sf.acc - sc.acc) + bounded;
     if (std::isnan(sf.acc) || std::isnan(sc.acc)) {
-      r.accBound = kNaN;
+      r.accBound = host::kNoAnswer;
     }
   }
   if ((request_.wantLength && (std::isnan(r.values.alc) || std::isnan(r.values.woc))) ||

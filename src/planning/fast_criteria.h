@@ -15,10 +15,11 @@
 //    outcomes whose sets differ in that shape, the outcome halfway is searched, until the
 //    change lies between neighbouring t; a run of sampled outcomes of one shape with fewer
 //    than 8 points is searched at every t.
-// 4. Each criterion's per-outcome value, and log P(T = t), are the 8-point Lagrange
-//    interpolants of the sampled outcomes of the same run (at a sampled t, the value found);
-//    P(T = t) is checked at the middle of every grid gap and taken from the columns of a gap
-//    whose interpolant misses. The criteria are the sums over every t.
+// 4. Each criterion's per-outcome value is the 8-point Lagrange interpolant of the sampled
+//    outcomes of the same run (at a sampled t, the value found). log P(T = t) is the 8-point
+//    interpolant of its own points: the grid, and the middles of the gaps whose interpolant
+//    missed their middle's column, halved until every gap passes (checkProbabilities). The
+//    criteria are the sums over every t.
 // 5. The same is done with both spacings doubled (every other grid point, rows at 2H there;
 //    the outcomes of the shape refinement kept). Gaps where the two answers' curves part by
 //    more than kGapTolerance are halved, level by level, until they agree. The error bound of
@@ -129,8 +130,8 @@ class FastImperfectEvaluation {
   std::size_t nextTask_ = 0;
   std::map<int, Outcome> outcomes_;        // every searched t, rows at spacing H
   std::map<int, Outcome> coarseOutcomes_;  // grid points of spacing 2h, rows at spacing 2H
-  double probabilityCheck_ = 0.0;           // mass the interpolant of P(T = t) missed at the checks
-  std::map<int, double> exactProbability_;  // P(T = t) from its column, off the searched t
+  double probabilityCheck_ = 0.0;          // mass the interpolant of P(T = t) missed at the checks
+  std::vector<double> probabilityCurve_;   // P(T = t), grid_.front() .. grid_.back()
 };
 
 }  // namespace betaplan::planning

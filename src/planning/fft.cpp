@@ -47,20 +47,27 @@ void transform(std::vector<Complex>& x, const std::vector<Complex>& twiddle, boo
       std::swap(x[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(j)]);
     }
   }
+  // The butterflies in real arithmetic: the products are those of std::complex, (ac - bd,
+  // ad + bc), without its recovery of infinite parts from NaN, which finite data never need.
+  double* const data = reinterpret_cast<double*>(x.data());
+  const double* const roots = reinterpret_cast<const double*>(twiddle.data());
+  const double sign = inverse ? -1.0 : 1.0;
   for (int length = 2; length <= size; length *= 2) {
     const int half = length / 2;
     const int stride = size / length;
     for (int start = 0; start < size; start += length) {
       for (int j = 0; j < half; ++j) {
-        Complex w = twiddle[static_cast<std::size_t>(j * stride)];
-        if (inverse) {
-          w = std::conj(w);
-        }
-        Complex& lo = x[static_cast<std::size_t>(start + j)];
-        Complex& hi = x[static_cast<std::size_t>(start + j + half)];
-        const Complex product = w * hi;
-        hi = lo - product;
-        lo = lo + product;
+        const std::size_t r = 2 * static_cast<std::size_t>(j * stride);
+        const double wr = roots[r];
+        const double wi = sign * roots[r + 1];
+        double* const lo = data + 2 * static_cast<std::size_t>(start + j);
+        double* const hi = data + 2 * static_cast<std::size_t>(start + j + half);
+        const double pr = wr * hi[0] - wi * hi[1];
+        const double pi = wr * hi[1] + wi * hi[0];
+        hi[0] = lo[0] - pr;
+        hi[1] = lo[1] - pi;
+        lo[0] = lo[0] + pr;
+        lo[1] = lo[1] + pi;
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "posterior/beta_mixture.h"
+#include "posterior/density_set.h"
 
 namespace betaplan::planning {
 
@@ -22,7 +23,9 @@ struct SetSummary {
 };
 
 // The posterior sum_k w_k Beta(a + k, b + n - k) of one outcome. Its sets come from the
-// posterior core's checked search; a set the core does not report as converged gives NaN.
+// posterior core's checked search, whose scan for turning points runs once, when the
+// posterior is made, and serves both kinds of set; a set the core does not report as
+// converged gives NaN.
 class OutcomePosterior {
  public:
   OutcomePosterior(posterior::BetaShapes prior, int n, const std::vector<double>& weight);
@@ -36,6 +39,7 @@ class OutcomePosterior {
 
  private:
   posterior::BetaMixture mixture_;
+  posterior::MixtureSetSearch sets_;
 };
 
 }  // namespace betaplan::planning

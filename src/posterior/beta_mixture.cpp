@@ -7,6 +7,14 @@
 //   sum_k w_k I_x(p_k, q_k) = W I_x(p_last, q_last) + sum_(j < last) d_j C_j,
 //   sum_k w_k (1 - I_x(p_k, q_k)) = W (1 - I_x(p_first, q_first)) + sum_(j < last) d_j (W - C_j),
 // with C_j = w_first + ... + w_j and W the kept weight; both are sums of positive terms.
+//
+// The walk stops once the components left cannot change any sum asked for by kWalkStop of
+// it. Their terms are bounded by the d_k reached times their count, times the largest weight
+// (or partial weight sum) among them: past the components that carry the weight, the walk
+// stops where the weights have fallen, not where d_k alone has. The slope, a sum of terms of
+// both signs, is held to kWalkStop of the larger of its value and the rounding of its terms
+// (DBL_EPSILON times the sum of their magnitudes): at a turning point its value is below
+// that rounding, and terms the rounding already swamps need not be walked.
 #include "posterior/beta_mixture.h"
 
 #include <algorithm>
@@ -14,6 +22,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/no_answer.h"
 #include "host/rmath_host.h"
 #include "posterior/limits.h"
 #include "posterior/mixture_weights.h"
@@ -22,10 +31,12 @@ namespace betaplan::posterior {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The walk over the components stops when what is left cannot change the density or either
 // distribution sum by more than this fraction.
 constexpr double kWalkStop = 0x1p-60;
+// The test runs at every kWalkCheck-th component: the few components walked past the point
+// where it would first hold only add to the accuracy, and the test costs more than a term.
+constexpr int kWalkCheck = 4;
 
 }  // namespace
 
@@ -69,20 +80,29 @@ BetaMixture::BetaMixture(BetaShapes prior, int n, const std::vector<double>& wei
   ratio_.resize(count);
   below_.resize(count);
   above_.resize(count);
+  peakBelow_.resize(count);
+  peakAbove_.resize(count);
   double running = 0.0;
+  double peak = 0.0;
   for (int k = first_; k <= last_; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - first_);
     ratio_[i] = (prior_.shape1 + k) / (prior_.shape2 + (n_ - k));
     running += weight_[static_cast<std::size_t>(k)];
     below_[i] = running;
+    peak = std::max(peak, weight_[static_cast<std::size_t>(k)]);
+    peakBelow_[i] = peak;
   }
   kept_ = running;
   running = 0.0;
+  peak = 0.0;
   for (int k = last_; k >= first_; --k) {
     const std::size_t i = static_cast<std::size_t>(k - first_);
     above_[i] = running;  // kept weight of the components above k
     running += weight_[static_cast<std::size_t>(k)];
+    peak = std::max(peak, weight_[static_cast<std::size_t>(k)]);
+    peakAbove_[i] = peak;
   }
+  computeMoments();
   valid_ = true;
 }
 
@@ -124,44 +144,58 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
   }
   double density = 0.0;
   double slope = 0.0;
+  double slopeMagnitude = 0.0;  // the sum of the slope terms' magnitudes
   auto add = [&](int k, double d) {
     const std::size_t i = static_cast<std::size_t>(k - first_);
     const double p = a + k;
     const double q = b + (n_ - k);
     const double component = weight_[static_cast<std::size_t>(k)] * p * d * densityFactor;
     density += component;
-    slope += component * ((p - 1.0) * invX - (q - 1.0) * invOneMinusX);
+    const double slopeTerm = component * ((p - 1.0) * invX - (q - 1.0) * invOneMinusX);
+    slope += slopeTerm;
+    slopeMagnitude += std::fabs(slopeTerm);
     if (k < last_) {
       lowerSum += d * below_[i];
       upperSum += d * above_[i];
     }
   };
-  // The d_k decrease away from the top, every weight and partial weight sum is at most 1
-  // and p_k at most s: once `remaining` d_k cannot add kWalkStop of a sum, the walk stops.
-  // A component negligible in the density can still carry the slope: near 0, where the
-  // density of a = 1 is flat, the slope of the next component is of the same size as the
-  // density. Each slope term is at most its density term times s / x + s / (1 - x).
+  // The d_k decrease away from the top and p_k is at most s: `remaining` components whose
+  // d_k are at most d, whose weights are at most `peak` and whose partial weight sums are
+  // at most `lowerCap` and `upperCap`, cannot add more than kWalkStop of a sum once the test
+  // holds. A component negligible in the density can still carry the slope: near 0, where
+  // the density of a = 1 is flat, the slope of the next component is of the same size as
+  // the density. Each slope term is at most its density term times s / x + s / (1 - x).
   const double slopeScale = s * invX + s * invOneMinusX;
-  auto negligible = [&](double d, int remaining) {
+  auto negligible = [&](double d, int remaining, double peak, double lowerCap, double upperCap) {
     const double rest = d * remaining;
-    return rest * s * densityFactor <= kWalkStop * density &&
-           (!wantSlope || rest * s * densityFactor * slopeScale <= kWalkStop * std::fabs(slope)) &&
-           (!wantCdf || (rest <= kWalkStop * lowerSum && rest <= kWalkStop * upperSum));
+    const double densityRest = rest * peak * s * densityFactor;
+    return densityRest <= kWalkStop * density &&
+           (!wantSlope ||
+            densityRest * slopeScale <=
+                kWalkStop * std::max(std::fabs(slope), DBL_EPSILON * slopeMagnitude)) &&
+           (!wantCdf ||
+            (rest * lowerCap <= kWalkStop * lowerSum && rest * upperCap <= kWalkStop * upperSum));
   };
   if (d0 > 0.0) {
     add(top, d0);
     double d = d0;
+    // Down: the partial sums C_j fall with j, the W - C_j are at most W.
     for (int k = top; k > first_; --k) {
       d *= oddsBelow * ratio_[static_cast<std::size_t>(k - first_)];
-      if (!(d > 0.0) || negligible(d, k - first_)) {
+      const std::size_t i = static_cast<std::size_t>(k - 1 - first_);
+      if (!(d > 0.0) || ((top - k) % kWalkCheck == 0 &&
+                         negligible(d, k - first_, peakBelow_[i], below_[i], kept_))) {
         break;
       }
       add(k - 1, d);
     }
     d = d0;
+    // Up: the C_j are at most W, the W - C_j fall with j.
     for (int k = top + 1; k <= last_; ++k) {
       d /= oddsBelow * ratio_[static_cast<std::size_t>(k - first_)];
-      if (!(d > 0.0) || negligible(d, last_ - k + 1)) {
+      const std::size_t i = static_cast<std::size_t>(k - first_);
+      if (!(d > 0.0) || ((k - top) % kWalkCheck == 0 &&
+                         negligible(d, last_ - k + 1, peakAbove_[i], kept_, above_[i]))) {
         break;
       }
       add(k, d);
@@ -176,7 +210,7 @@ BetaMixture::Evaluation BetaMixture::evaluate(double x, bool wantCdf, bool wantS
 
 double BetaMixture::density(double x) const {
   if (!valid_ || std::isnan(x) || x < 0.0 || x > 1.0) {
-    return kNaN;
+    return host::kNoAnswer;
   }
   if (x == 0.0 || x == 1.0) {
     // Only the components with a shape at most 1 at that end have a non-zero density there.
@@ -205,7 +239,7 @@ double BetaMixture::logDensity(double x) const {
 
 BetaMixture::LogDensityValue BetaMixture::logDensityWithSlope(double x) const {
   if (!valid_ || !(x > 0.0 && x < 1.0)) {
-    return {kNaN, kNaN};
+    return {host::kNoAnswer, host::kNoAnswer};
   }
   const Evaluation e = evaluate(x, false, true, true);
   return {e.logScale + std::log(e.density), e.slope / e.density};
@@ -213,7 +247,7 @@ BetaMixture::LogDensityValue BetaMixture::logDensityWithSlope(double x) const {
 
 BetaMixture::DensityValue BetaMixture::densityWithSlope(double x) const {
   if (!valid_ || !(x > 0.0 && x < 1.0)) {
-    return {kNaN, kNaN};
+    return {host::kNoAnswer, host::kNoAnswer};
   }
   const Evaluation e = evaluate(x, false, true);
   return {e.density, e.slope};
@@ -221,7 +255,7 @@ BetaMixture::DensityValue BetaMixture::densityWithSlope(double x) const {
 
 double BetaMixture::cdf(double x, bool lowerTail) const {
   if (!valid_ || std::isnan(x) || x < 0.0 || x > 1.0) {
-    return kNaN;
+    return host::kNoAnswer;
   }
   if (x == 0.0 || x == 1.0) {
     return (x == 0.0) == lowerTail ? 0.0 : 1.0;
@@ -247,7 +281,7 @@ double splitBracket(double lo, double hi) {
 
 double BetaMixture::quantile(double p, bool lowerTail) const {
   if (!valid_ || std::isnan(p) || p < 0.0 || p > 1.0) {
-    return kNaN;
+    return host::kNoAnswer;
   }
   // The smaller tail is solved, for its accuracy.
   bool lower = lowerTail;
@@ -278,7 +312,7 @@ double BetaMixture::quantile(double p, bool lowerTail) const {
     if (hi - lo <= std::max(kEndTolerance * std::min(hi, 1.0 - lo), 4.0 * DBL_EPSILON * hi)) {
       break;
     }
-    double next = e.density > 0.0 ? x - g / e.density : kNaN;
+    double next = e.density > 0.0 ? x - g / e.density : host::kNoAnswer;
     // Newton moves towards the root at most tenfold per step in the distance to an end.
     if (!(next > lo && next < hi) || next < 0.1 * x || 1.0 - next < 0.1 * (1.0 - x)) {
       next = splitBracket(lo, hi);
@@ -289,31 +323,29 @@ double BetaMixture::quantile(double p, bool lowerTail) const {
 }
 
 double BetaMixture::mean() const {
-  if (!valid_) {
-    return kNaN;
-  }
+  return valid_ ? mean_ : host::kNoAnswer;
+}
+
+double BetaMixture::sd() const {
+  return valid_ ? sd_ : host::kNoAnswer;
+}
+
+void BetaMixture::computeMoments() {
   const double s = prior_.shape1 + prior_.shape2 + n_;
   double total = 0.0;
   for (int k = first_; k <= last_; ++k) {
     total += weight_[static_cast<std::size_t>(k)] * ((prior_.shape1 + k) / s);
   }
-  return total / kept_;
-}
-
-double BetaMixture::sd() const {
-  if (!valid_) {
-    return kNaN;
-  }
+  mean_ = total / kept_;
   // Within-component variance plus the spread of the component means about the mean.
-  const double s = prior_.shape1 + prior_.shape2 + n_;
-  const double m = mean();
-  double total = 0.0;
+  const double m = mean_;
+  total = 0.0;
   for (int k = first_; k <= last_; ++k) {
     const double mk = (prior_.shape1 + k) / s;
     const double spread = mk - m;
     total += weight_[static_cast<std::size_t>(k)] * (mk * (1.0 - mk) / (s + 1.0) + spread * spread);
   }
-  return std::sqrt(total / kept_);
+  sd_ = std::sqrt(total / kept_);
 }
 
 }  // namespace betaplan::posterior

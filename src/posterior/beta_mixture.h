@@ -75,6 +75,8 @@ class BetaMixture {
   // Everything at one x in (0, 1) from one walk over the components. With logScale the
   // density and slope are left on the scale of the largest component (no distribution sums).
   Evaluation evaluate(double x, bool wantCdf, bool wantSlope, bool logScale = false) const;
+  // The mean and sd of the kept components, once (the searches ask for them often).
+  void computeMoments();
 
   BetaShapes prior_;
   int n_;
@@ -83,10 +85,14 @@ class BetaMixture {
   int first_;
   int last_;
   double dropped_;
-  double kept_ = 0.0;          // sum of the kept weights
-  std::vector<double> ratio_;  // p_k / q_k, k = first..last
-  std::vector<double> below_;  // w_first + ... + w_k
-  std::vector<double> above_;  // w_(k+1) + ... + w_last
+  double kept_ = 0.0;  // sum of the kept weights
+  double mean_ = 0.0;
+  double sd_ = 0.0;
+  std::vector<double> ratio_;      // p_k / q_k, k = first..last
+  std::vector<double> below_;      // w_first + ... + w_k
+  std::vector<double> above_;      // w_(k+1) + ... + w_last
+  std::vector<double> peakBelow_;  // max(w_first, ..., w_k)
+  std::vector<double> peakAbove_;  // max(w_k, ..., w_last)
 };
 
 // Splits a bracket [lo, hi] within [0, 1] (geometrically near the ends).

@@ -5,7 +5,10 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
+#include "host/no_answer.h"
 #include "host/rmath_host.h"
 #include "posterior/limits.h"
 
@@ -13,8 +16,12 @@ namespace betaplan::posterior {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The scan's core: its points within kScanCore sd of the mean, evaluated first; a set found
+// from them stands when the density's tail bound beyond them lies kTailMargin (in log) below
+// the set's level.
+constexpr double kScanCore = 4.0;
+constexpr double kTailMargin = 1e-6;
 
 // A point of the scan with its log density; `cut` marks a turning point or an end of [0, 1].
 struct Sample {
@@ -28,6 +35,10 @@ struct Sample {
 struct Segment {
   std::vector<Sample> samples;
   double crossing;  // the last end found in it, the start of the next search
+  // The log level and log slope at that end: a new level's end starts from the first-order
+  // step there.
+  double crossingLevel = host::kNoAnswer;
+  double crossingSlope = host::kNoAnswer;
   double from() const { return samples.front().x; }
   double to() const { return samples.back().x; }
   double logFrom() const { return samples.front().logDensity; }
@@ -103,9 +114,10 @@ std::vector<double> scanPoints(const SetDensity& f) {
   return x;
 }
 
-// [0, 1] cut at the density's turning points into monotone segments. `top` receives the
-// largest finite log density seen.
-std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
+// [0, 1] cut at the density's turning points, located from the scan points `points`, into
+// monotone segments. `top` receives the largest finite log density seen.
+std::vector<Segment> monotoneSegments(const SetDensity& f, const std::vector<double>& points,
+                                      double& top) {
   top = -kInfinity;
   std::vector<Sample> samples{{0.0, logDensityAtEnd(f, 0.0), true},
                               {1.0, logDensityAtEnd(f, 1.0), true}};
@@ -114,9 +126,9 @@ std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
   // last, so a turning point between an end and the scan is found too.
   double previousX = 0.0;
   int previousSign = 0;
-  double previousLog = kNaN;
+  double previousLog = host::kNoAnswer;
   bool first = true;
-  for (double v : scanPoints(f)) {
+  for (double v : points) {
     const LogDensityValue d = f.logDensityWithSlope(v);
     if (!std::isfinite(d.logDensity) || std::isnan(d.logSlope)) {
       continue;
@@ -146,7 +158,7 @@ std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
   std::sort(samples.begin(), samples.end(),
             [](const Sample& p, const Sample& q) { return p.x < q.x; });
   std::vector<Segment> segments;
-  Segment current{{samples.front()}, kNaN};
+  Segment current{{samples.front()}, host::kNoAnswer};
   for (std::size_t i = 1; i < samples.size(); ++i) {
     const Sample& s = samples[i];
     if (std::isfinite(s.logDensity)) {
@@ -159,7 +171,7 @@ std::vector<Segment> monotoneSegments(const SetDensity& f, double& top) {
     current.samples.push_back(s);
     if (s.cut) {
       segments.push_back(current);
-      current = Segment{{s}, kNaN};
+      current = Segment{{s}, host::kNoAnswer};
     }
   }
   return segments;
@@ -171,6 +183,7 @@ struct Crossing {
   double lo;      // the final bracket
   double hi;
   bool capReached;
+  double logSlope;  // d log f / dx at x, when resolved (x was the last point evaluated)
 };
 
 // Where log f crosses logLevel within a monotone segment whose ends lie on either side of it:
@@ -184,14 +197,21 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
   }
   double lo = s[i].x;
   double hi = s[i + 1].x;
-  double x =
-      segment.crossing > lo && segment.crossing < hi ? segment.crossing : splitBracket(lo, hi);
+  const double predicted =
+      segment.crossing + (logLevel - segment.crossingLevel) / segment.crossingSlope;
+  double x = predicted > lo && predicted < hi && predicted > 0.5 * segment.crossing &&
+                     1.0 - predicted > 0.5 * (1.0 - segment.crossing)
+                 ? predicted
+             : segment.crossing > lo && segment.crossing < hi ? segment.crossing
+                                                              : splitBracket(lo, hi);
   for (int step = 0; step < kMaxCrossingSteps; ++step) {
     const LogDensityValue d = f.logDensityWithSlope(x);
     const double g = d.logDensity - logLevel;
     if (std::fabs(g) < 1e-15) {
       segment.crossing = x;
-      return {x, true, lo, hi, false};
+      segment.crossingLevel = d.logDensity;
+      segment.crossingSlope = d.logSlope;
+      return {x, true, lo, hi, false, d.logSlope};
     }
     if ((g < 0.0) == rising) {
       lo = x;
@@ -204,7 +224,8 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
       // the level, the crossing lies between doubles (a spike at an end narrower than their
       // spacing): the end is kept, but its slope says nothing about the level.
       segment.crossing = x;
-      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
+      segment.crossingLevel = host::kNoAnswer;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false, d.logSlope};
     }
     double next = x - g / d.logSlope;
     if (!(next > lo && next < hi) || !(next > 0.1 * x) || !(1.0 - next > 0.1 * (1.0 - x))) {
@@ -213,12 +234,14 @@ Crossing crossing(const SetDensity& f, Segment& segment, double logLevel) {
     if (!(next > lo && next < hi)) {
       // No double lies inside the bracket: as above, the end is between two doubles.
       segment.crossing = x;
-      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false};
+      segment.crossingLevel = host::kNoAnswer;
+      return {x, std::fabs(g) < kEndLogTolerance, lo, hi, false, d.logSlope};
     }
     x = next;
   }
   segment.crossing = x;
-  return {x, false, lo, hi, true};
+  segment.crossingLevel = host::kNoAnswer;
+  return {x, false, lo, hi, true, host::kNoAnswer};
 }
 
 // The set {f >= level}: pieces, the sum over its inner ends of 1 / |(log f)'|, and the ends
@@ -246,7 +269,7 @@ LevelSet levelSet(const SetDensity& f, std::vector<Segment>& segments, double lo
       const Crossing c = crossing(f, seg, logLevel);
       out.capReached = out.capReached || c.capReached;
       if (c.resolved) {
-        const double slope = f.logDensityWithSlope(c.x).logSlope;
+        const double slope = c.logSlope;
         if (std::isfinite(slope) && slope != 0.0) {
           out.inverseSlopes += 1.0 / std::fabs(slope);
         }
@@ -297,7 +320,7 @@ double totalContent(const SetDensity& f, const std::vector<Ends>& pieces) {
 }
 
 DensitySet emptySet(Status status) {
-  return {{}, kNaN, kNaN, kNaN, kNaN, 0, status};
+  return {{}, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, 0, status};
 }
 
 // The check every set passes before it is returned: each inner end has the level's density
@@ -348,111 +371,129 @@ bool isLevelSet(const SetDensity& f, const DensitySet& set,
   return true;
 }
 
-// The level search shared by both requests: `target` is the content (byLength false) or
-// the length of the set; safeguarded Newton on log(level).
-DensitySet searchLevel(const SetDensity& f, double target, bool byLength) {
-  if (f.flat()) {
-    const Ends piece{0.5 - 0.5 * target, 0.5 + 0.5 * target};
-    return {{piece}, target, target, 1.0, 0.0, 0, Status::converged};
+// The bracket of the log level and the step the search takes next.
+class LevelBracket {
+ public:
+  // Records that the set of logLevel misses the target by `error` (value - target).
+  void record(double logLevel, double error) {
+    if (error > 0.0) {
+      lo_ = logLevel;
+    } else {
+      hi_ = logLevel;
+    }
   }
-  double top = -kInfinity;
-  std::vector<Segment> segments = monotoneSegments(f, top);
-  // A density falling from an infinite spike at an end has no finite top: the density at
-  // the mean stands in.
-  const double atMean = f.logDensity(f.mean());
-  if (std::isfinite(atMean)) {
-    top = std::max(top, atMean);
+  // True when the level cannot move further.
+  bool closed(double logLevel) const {
+    return hi_ - lo_ <= 1e-15 * std::max(1.0, std::fabs(logLevel));
   }
-  if (!std::isfinite(top)) {
-    return emptySet(Status::invalid);
+  // The next log level after the Newton step `next` from logLevel, whose error was `error`.
+  double next(double logLevel, double error, double newton) {
+    double next = newton;
+    // Newton that no longer halves the error (a derivative dominated by an end the doubles
+    // cannot resolve) gives way to the bracket.
+    const bool slow = std::fabs(error) > 0.5 * previousError_;
+    previousError_ = std::fabs(error);
+    // Before the level is bracketed on both sides, a Newton step in the open direction is
+    // taken even when slow, and a step that leaves the bracket gives way to a stretch that
+    // doubles each time.
+    const bool bracketed = std::isfinite(lo_) && std::isfinite(hi_);
+    if (!bracketed && std::isfinite(next)) {
+      // Unbracketed, a step moves the log level by at most the stretch: a derivative that
+      // vanishes (the set's ends in a spike) would otherwise throw it to -1e60.
+      next = std::min(std::max(next, logLevel - stretch_), logLevel + stretch_);
+    }
+    if ((slow && bracketed) || !(next > lo_ && next < hi_) || !std::isfinite(next)) {
+      if (bracketed) {
+        next = 0.5 * (lo_ + hi_);
+      } else {
+        next = std::isfinite(lo_) ? lo_ + stretch_ : hi_ - stretch_;
+      }
+    }
+    if (!bracketed) {
+      stretch_ *= 2.0;
+    }
+    return next;
   }
-  // Start from the level a normal density would have at the ends of its set of this content.
-  const double z = host::qnorm(0.5 + 0.5 * (byLength ? 0.5 : target), 0.0, 1.0, 1, 0);
+
+ private:
+  double lo_ = -kInfinity;  // log levels whose set is too large
+  double hi_ = kInfinity;   // log levels whose set is too small
+  double previousError_ = kInfinity;
+  double stretch_ = 1.0;  // the step that widens a one-sided bracket of the log level
+};
+
+// The best set the level search found and its level set (for the check).
+struct LevelSearch {
+  DensitySet best;
+  LevelSet set;
+};
+
+// Safeguarded Newton on log(level) over the density's monotone segments: `target` is the
+// content (byLength false) or the length of the set.
+LevelSearch searchLevel(const SetDensity& f, std::vector<Segment> segments, double top,
+                        double target, bool byLength) {
+  // Start from the level a normal density of the same sd would have at the ends of its set
+  // of this content or length.
+  const double sd = f.sd();
+  const double z = byLength && std::isfinite(sd) && sd > 0.0
+                       ? 0.5 * target / sd
+                       : host::qnorm(0.5 + 0.5 * (byLength ? 0.5 : target), 0.0, 1.0, 1, 0);
   double logLevel = top - 0.5 * z * z;
-  double lo = -kInfinity;  // log levels whose set is too large
-  double hi = kInfinity;   // log levels whose set is too small
-  DensitySet best = emptySet(Status::invalid);
-  LevelSet bestSet{{}, 0.0, false, 0.0, {}};
+  LevelBracket bracket;
+  LevelSearch out{emptySet(Status::invalid), {{}, 0.0, false, 0.0, {}}};
   double bestError = kInfinity;
-  double previousError = kInfinity;
-  double stretch = 1.0;  // the step that widens a one-sided bracket of the log level
-  bool done = false;
-  for (int step = 1; step <= kMaxLevelSteps && !done; ++step) {
+  for (int step = 1; step <= kMaxLevelSteps; ++step) {
     LevelSet set = levelSet(f, segments, logLevel);
     const double length = totalLength(set.pieces);
     const double content = totalContent(f, set.pieces);
-    const double value = byLength ? length : content;
-    const double error = value - target;
+    const double error = (byLength ? length : content) - target;
     if (std::fabs(error) < bestError) {
       bestError = std::fabs(error);
-      best = {set.pieces,
-              length,
-              content,
-              std::exp(logLevel),
-              logLevel,
-              step,
-              set.capReached ? Status::capReached : Status::converged};
-      bestSet = set;
+      out.best = {set.pieces,
+                  length,
+                  content,
+                  std::exp(logLevel),
+                  logLevel,
+                  step,
+                  set.capReached ? Status::capReached : Status::converged};
+      out.set = set;
     }
     if (std::fabs(error) <= kLevelTolerance) {
       break;
     }
-    if (error > 0.0) {
-      lo = logLevel;
-    } else {
-      hi = logLevel;
-    }
-    if (hi - lo <= 1e-15 * std::max(1.0, std::fabs(logLevel))) {
+    bracket.record(logLevel, error);
+    if (bracket.closed(logLevel)) {
       // The level cannot move further: a set whose value still misses the target by more
       // than the rounding of the content is not reported as converged.
       if (bestError > kLevelTolerance * 100.0) {
-        best.status = Status::capReached;
+        out.best.status = Status::capReached;
       }
-      done = true;
-      continue;
+      break;
     }
     // d value / d log(level): -level sum 1 / |(log f)'| for the content, -sum 1 / |(log f)'|
     // for the length.
     const double derivative = -(byLength ? 1.0 : std::exp(logLevel)) * set.inverseSlopes;
-    double next = logLevel - error / derivative;
-    // Newton that no longer halves the error (a derivative dominated by an end the doubles
-    // cannot resolve) gives way to the bracket.
-    const bool slow = std::fabs(error) > 0.5 * previousError;
-    previousError = std::fabs(error);
-    // Before the level is bracketed on both sides, a Newton step in the open direction is
-    // taken even when slow, and a step that leaves the bracket gives way to a stretch that
-    // doubles each time.
-    const bool bracketed = std::isfinite(lo) && std::isfinite(hi);
-    if (!bracketed && std::isfinite(next)) {
-      // Unbracketed, a step moves the log level by at most the stretch: a derivative that
-      // vanishes (the set's ends in a spike) would otherwise throw it to -1e60.
-      next = std::min(std::max(next, logLevel - stretch), logLevel + stretch);
-    }
-    if ((slow && bracketed) || !(next > lo && next < hi) || !std::isfinite(next)) {
-      if (bracketed) {
-        next = 0.5 * (lo + hi);
-      } else {
-        next = std::isfinite(lo) ? lo + stretch : hi - stretch;
-      }
-    }
-    if (!bracketed) {
-      stretch *= 2.0;
-    }
-    logLevel = next;
+    logLevel = bracket.next(logLevel, error, logLevel - error / derivative);
     if (step == kMaxLevelSteps) {
-      best.status = Status::capReached;
+      out.best.status = Status::capReached;
     }
   }
-  if (best.status == Status::invalid) {
-    return best;
+  return out;
+}
+
+// The set found, once it passes the checks: no end between doubles holding content, and
+// the level-set check.
+DensitySet checkedSet(const SetDensity& f, const LevelSearch& found) {
+  if (found.best.status == Status::invalid) {
+    return found.best;
   }
-  if (bestSet.unresolvedContent > kUnresolvedContent) {
+  if (found.set.unresolvedContent > kUnresolvedContent) {
     return emptySet(Status::unresolved);
   }
-  if (!isLevelSet(f, best, bestSet.unresolvedEnds)) {
+  if (!isLevelSet(f, found.best, found.set.unresolvedEnds)) {
     return emptySet(Status::notLevelSet);
   }
-  return best;
+  return found.best;
 }
 
 // The mixture with its components in reverse order: the distribution of 1 - X.
@@ -464,15 +505,8 @@ BetaMixture reflected(const BetaMixture& m) {
   return BetaMixture({m.prior().shape2, m.prior().shape1}, m.n(), weight);
 }
 
-DensitySet mixtureSet(const BetaMixture& mixture, double target, bool byLength) {
-  if (!mixture.valid() || !(target > 0.0 && target < 1.0)) {
-    return emptySet(Status::invalid);
-  }
-  if (!(mixture.mean() > 0.5)) {
-    return searchLevel(MixtureSetDensity(mixture), target, byLength);
-  }
-  const BetaMixture other = reflected(mixture);
-  DensitySet set = searchLevel(MixtureSetDensity(other), target, byLength);
+// A set of the reflected mixture mapped back to the mixture's own orientation.
+DensitySet reflectedBack(DensitySet set) {
   std::reverse(set.pieces.begin(), set.pieces.end());
   // Mapped back, ends within an ulp of 1 round onto each other: pieces that then meet are
   // one piece at the doubles' resolution (the length and content stay those found).
@@ -504,6 +538,63 @@ void SetDensity::addScanPoints(std::vector<double>& points) const {
     points.push_back(low * step);
     points.push_back(1.0 - (1.0 - high) * step);
   }
+}
+
+double SetDensity::logTailBound(double x, bool upper) const {
+  (void)x;
+  (void)upper;
+  return kInfinity;
+}
+
+double betaModeDensityBound(double p, double q) {
+  const double s = p + q;
+  if (!(p >= 1.0 && q >= 1.0) || !(s > 2.0)) {
+    return p == 1.0 && q == 1.0 ? 1.0 : kInfinity;
+  }
+  if (p == 1.0 || q == 1.0) {
+    return s - 1.0;
+  }
+  const double m = (p - 1.0) / (s - 2.0);
+  const double pi = 3.14159265358979323846;
+  return std::min(s - 1.0, 2.0 * std::sqrt((s - 1.0) / (2.0 * pi * m * (1.0 - m))));
+}
+
+double MixtureSetDensity::logTailBound(double x, bool upper) const {
+  // Beyond x a component whose mode lies on the near side of x is monotone, at most its
+  // density at x: together at most f(x). A component whose mode lies beyond x is at most its
+  // density at the mode (betaModeDensityBound); a component with a shape below 1 at the far
+  // end is unbounded there.
+  if (!(x > 0.0 && x < 1.0)) {
+    return kInfinity;
+  }
+  const double a = m_.prior().shape1;
+  const double s = a + m_.prior().shape2 + m_.n();
+  double beyond = 0.0;
+  double kept = 0.0;
+  for (int k = m_.first(); k <= m_.last(); ++k) {
+    const double w = m_.weight(k);
+    kept += w;
+    const double p = a + k;
+    const double q = s - p;
+    // Modes: 0 for p <= 1, 1 for q <= 1, else (p - 1) / (s - 2).
+    const bool modeBeyond = upper ? (q <= 1.0 || (p > 1.0 && p - 1.0 > x * (s - 2.0)))
+                                  : (p <= 1.0 || (q > 1.0 && p - 1.0 < x * (s - 2.0)));
+    if (!modeBeyond || w == 0.0) {
+      continue;
+    }
+    if ((upper ? q : p) < 1.0) {
+      return kInfinity;
+    }
+    beyond += w * betaModeDensityBound(p, q);
+  }
+  const double near = m_.logDensity(x);
+  const double far = beyond > 0.0 ? std::log(beyond / kept) : -kInfinity;
+  const double larger = std::max(near, far);
+  if (!std::isfinite(larger)) {
+    return larger;
+  }
+  // Twice the sum, against the rounding of both terms.
+  return larger + std::log1p(std::exp(std::min(near, far) - larger)) + std::log(2.0);
 }
 
 double MixtureSetDensity::logDensity(double x) const {
@@ -585,26 +676,168 @@ bool MixtureSetDensity::flat() const {
          m_.prior().shape2 + (m_.n() - m_.last()) == 1.0;
 }
 
+// The density's monotone segments and the largest log density seen, found once from a set
+// of scan points. A core landscape leaves out the scan points beyond lowCut (highCut) on
+// that side, NaN where none is left out.
+struct DensitySetSearch::Landscape {
+  std::vector<Segment> segments;
+  double top;
+  double lowCut = host::kNoAnswer;
+  double highCut = host::kNoAnswer;
+};
+
+namespace {
+
+std::unique_ptr<DensitySetSearch::Landscape> makeLandscape(const SetDensity& f,
+                                                           const std::vector<double>& points) {
+  auto landscape = std::make_unique<DensitySetSearch::Landscape>();
+  landscape->segments = monotoneSegments(f, points, landscape->top);
+  // A density falling from an infinite spike at an end has no finite top: the density at
+  // the mean stands in.
+  const double atMean = f.logDensity(f.mean());
+  if (std::isfinite(atMean)) {
+    landscape->top = std::max(landscape->top, atMean);
+  }
+  return landscape;
+}
+
+}  // namespace
+
+DensitySetSearch::DensitySetSearch(const SetDensity& density) : density_(density) {
+  if (density.flat()) {
+    return;
+  }
+  points_ = scanPoints(density);
+  // The core: the scan points within kScanCore sd of the mean. Its sets are kept when the
+  // density's bound beyond the core's outermost points lies below their level.
+  const double mu = density.mean();
+  const double sigma = density.sd();
+  const double from = mu - kScanCore * sigma;
+  const double to = mu + kScanCore * sigma;
+  std::vector<double> core;
+  for (double x : points_) {
+    if (x >= from && x <= to) {
+      core.push_back(x);
+    }
+  }
+  if (!(std::isfinite(mu) && std::isfinite(sigma)) || core.size() < 2 ||
+      core.size() == points_.size()) {
+    full_ = makeLandscape(density, points_);
+    return;
+  }
+  core_ = makeLandscape(density, core);
+  if (core.front() > points_.front()) {
+    core_->lowCut = core.front();
+  }
+  if (core.back() < points_.back()) {
+    core_->highCut = core.back();
+  }
+}
+
+DensitySetSearch::~DensitySetSearch() = default;
+
+// The set found from `landscape`, checked.
+DensitySet DensitySetSearch::searchOn(const Landscape& landscape, double target,
+                                      bool byLength) const {
+  if (!std::isfinite(landscape.top)) {
+    return emptySet(Status::invalid);
+  }
+  // Each search starts its ends afresh from the scan, so a set does not depend on the
+  // searches run before it.
+  return checkedSet(density_,
+                    searchLevel(density_, landscape.segments, landscape.top, target, byLength));
+}
+
+DensitySet DensitySetSearch::search(double target, bool byLength) const {
+  if (!(target > 0.0 && target < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  if (!core_ && !full_) {
+    // Flat: every interval of a length is a highest-density set; the centred one is given.
+    const Ends piece{0.5 - 0.5 * target, 0.5 + 0.5 * target};
+    return {{piece}, target, target, 1.0, 0.0, 0, Status::converged};
+  }
+  if (core_) {
+    // The core's set is the density's when the density beyond each cut lies below the level
+    // (by kTailMargin): no piece and no end lies there, whatever turning points it has.
+    const DensitySet set = searchOn(*core_, target, byLength);
+    const double below = set.logDensityLevel - kTailMargin;
+    if (set.status == Status::converged &&
+        (std::isnan(core_->lowCut) || density_.logTailBound(core_->lowCut, false) < below) &&
+        (std::isnan(core_->highCut) || density_.logTailBound(core_->highCut, true) < below)) {
+      return set;
+    }
+  }
+  if (!full_) {
+    full_ = makeLandscape(density_, points_);
+  }
+  return searchOn(*full_, target, byLength);
+}
+
+DensitySet DensitySetSearch::highestDensitySet(double content) const {
+  return search(content, false);
+}
+
+DensitySet DensitySetSearch::bestSetOfLength(double length) const {
+  return search(length, true);
+}
+
+MixtureSetSearch::MixtureSetSearch(const BetaMixture& mixture) {
+  if (!mixture.valid()) {
+    return;
+  }
+  reflect_ = mixture.mean() > 0.5;
+  if (reflect_) {
+    reflected_ = std::make_unique<BetaMixture>(reflected(mixture));
+  }
+  density_ = std::make_unique<MixtureSetDensity>(reflect_ ? *reflected_ : mixture);
+  search_ = std::make_unique<DensitySetSearch>(*density_);
+}
+
+MixtureSetSearch::~MixtureSetSearch() = default;
+
+DensitySet MixtureSetSearch::search(double target, bool byLength) const {
+  if (!search_ || !(target > 0.0 && target < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  DensitySet set = byLength ? search_->bestSetOfLength(target) : search_->highestDensitySet(target);
+  return reflect_ ? reflectedBack(std::move(set)) : set;
+}
+
+DensitySet MixtureSetSearch::highestDensitySet(double content) const {
+  return search(content, false);
+}
+
+DensitySet MixtureSetSearch::bestSetOfLength(double length) const {
+  return search(length, true);
+}
+
 DensitySet highestDensitySet(const SetDensity& density, double content) {
   if (!(content > 0.0 && content < 1.0)) {
     return emptySet(Status::invalid);
   }
-  return searchLevel(density, content, false);
+  return DensitySetSearch(density).highestDensitySet(content);
 }
 
 DensitySet bestSetOfLength(const SetDensity& density, double length) {
   if (!(length > 0.0 && length < 1.0)) {
     return emptySet(Status::invalid);
   }
-  return searchLevel(density, length, true);
+  return DensitySetSearch(density).bestSetOfLength(length);
 }
 
 DensitySet highestDensitySet(const BetaMixture& mixture, double content) {
-  return mixtureSet(mixture, content, false);
+  if (!mixture.valid() || !(content > 0.0 && content < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  return MixtureSetSearch(mixture).highestDensitySet(content);
 }
 
 DensitySet bestSetOfLength(const BetaMixture& mixture, double length) {
-  return mixtureSet(mixture, length, true);
+  if (!mixture.valid() || !(length > 0.0 && length < 1.0)) {
+    return emptySet(Status::invalid);
+  }
+  return MixtureSetSearch(mixture).bestSetOfLength(length);
 }
 
 }  // namespace betaplan::posterior

@@ -29,6 +29,7 @@
 #ifndef BETAPLAN_POSTERIOR_DENSITY_SET_H
 #define BETAPLAN_POSTERIOR_DENSITY_SET_H
 
+#include <memory>
 #include <vector>
 
 #include "common/ends.h"
@@ -81,7 +82,16 @@ class SetDensity {
   // True when f is constant on [0, 1]: every interval of a length is then a highest-density
   // set, and the centred one is returned.
   virtual bool flat() const { return false; }
+  // An upper bound on log f over [x, 1] (upper) or [0, x], for x in (0, 1); +infinity when
+  // the density gives none (the default).
+  virtual double logTailBound(double x, bool upper) const;
 };
+
+// An upper bound on the density of Beta(p, q), p, q >= 1, at its mode: the smaller of
+// p + q - 1 (its value when p or q is 1) and twice the normal density's peak
+// sqrt((s - 1) / (2 pi m (1 - m))) at the mode m, s = p + q (the peak is at most 1.2533
+// times the latter, at p = q near 1); +infinity for a shape below 1.
+double betaModeDensityBound(double p, double q);
 
 // The posterior mixture as a SetDensity.
 class MixtureSetDensity : public SetDensity {
@@ -101,6 +111,10 @@ class MixtureSetDensity : public SetDensity {
   // end component has a shape at most 1 (a spike), points approaching that end geometrically.
   void addScanPoints(std::vector<double>& points) const override;
   bool flat() const override;
+  // f(x) plus the sum over the components whose modes lie beyond x of their weights times
+  // betaModeDensityBound (all times 2, for rounding); +infinity when a component beyond x
+  // with weight has a shape below 1 at that end. O(n).
+  double logTailBound(double x, bool upper) const override;
 
  private:
   const BetaMixture& m_;
@@ -117,6 +131,56 @@ DensitySet bestSetOfLength(const SetDensity& density, double length);
 // mixture's own.
 DensitySet highestDensitySet(const BetaMixture& mixture, double content);
 DensitySet bestSetOfLength(const BetaMixture& mixture, double length);
+
+// Several sets of one density from one scan: the turning points are located when the search
+// is made, and each request then searches its level from them, exactly as the functions
+// above do (the same sets, bit for bit, in any order of requests). The density must outlive
+// the search; a search is not to be shared between threads (its full scan is made when
+// first needed).
+//
+// The scan is made in two steps. First only its points within kScanCore sd of the mean (the
+// core) are evaluated; a set found from them is kept when the density's tail bound
+// (SetDensity::logTailBound) beyond the core's outermost points lies below the set's level:
+// then no piece and no end of the set lies beyond, whatever turning points the density has
+// there. Otherwise, or when the core's set fails its check, the set comes from the full scan.
+class DensitySetSearch {
+ public:
+  explicit DensitySetSearch(const SetDensity& density);
+  ~DensitySetSearch();
+  DensitySetSearch(const DensitySetSearch&) = delete;
+  DensitySetSearch& operator=(const DensitySetSearch&) = delete;
+  DensitySet highestDensitySet(double content) const;
+  DensitySet bestSetOfLength(double length) const;
+
+  struct Landscape;
+
+ private:
+  DensitySet search(double target, bool byLength) const;
+  DensitySet searchOn(const Landscape& landscape, double target, bool byLength) const;
+  const SetDensity& density_;
+  std::vector<double> points_;                     // the full scan's points
+  std::unique_ptr<Landscape> core_;                // from the core's points, when they are fewer
+  mutable std::unique_ptr<const Landscape> full_;  // from every point, when needed
+};
+
+// The same for the posterior mixture, in the orientation the mixture functions above use.
+// The mixture must outlive the search.
+class MixtureSetSearch {
+ public:
+  explicit MixtureSetSearch(const BetaMixture& mixture);
+  ~MixtureSetSearch();
+  MixtureSetSearch(const MixtureSetSearch&) = delete;
+  MixtureSetSearch& operator=(const MixtureSetSearch&) = delete;
+  DensitySet highestDensitySet(double content) const;
+  DensitySet bestSetOfLength(double length) const;
+
+ private:
+  DensitySet search(double target, bool byLength) const;
+  bool reflect_ = false;
+  std::unique_ptr<const BetaMixture> reflected_;  // the mixture searched, when reflected
+  std::unique_ptr<const MixtureSetDensity> density_;
+  std::unique_ptr<const DensitySetSearch> search_;  // none for an invalid mixture
+};
 
 }  // namespace betaplan::posterior
 

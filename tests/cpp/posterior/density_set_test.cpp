@@ -230,6 +230,36 @@ TEST(DensitySet, EveryValidStudyGetsItsSet) {
   }
 }
 
+// One scan serving several requests gives each the set its own search gives, bit for bit,
+// whatever was asked before (the spike-at-1 cases are searched reflected); an invalid
+// mixture or request is refused as by the functions.
+TEST(DensitySet, ASharedScanGivesTheSetsOfSeparateSearches) {
+  auto same = [](const DensitySet& a, const DensitySet& b, const char* what, double target) {
+    ASSERT_EQ(a.status, b.status) << what << " " << target;
+    ASSERT_EQ(a.pieces.size(), b.pieces.size()) << what << " " << target;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+      EXPECT_EQ(a.pieces[i].lower, b.pieces[i].lower) << what << " " << target;
+      EXPECT_EQ(a.pieces[i].upper, b.pieces[i].upper) << what << " " << target;
+    }
+    if (a.status == Status::converged) {
+      EXPECT_EQ(a.content, b.content) << what << " " << target;
+      EXPECT_EQ(a.logDensityLevel, b.logDensityLevel) << what << " " << target;
+    }
+  };
+  for (const SetCase& c : kSetCases) {
+    const BetaMixture m = BetaMixture::posterior(c.model, c.positives);
+    const MixtureSetSearch search(m);
+    for (double target : {c.level, 0.5, 0.05, c.level}) {
+      same(search.bestSetOfLength(target), bestSetOfLength(m, target), c.what, target);
+      same(search.highestDensitySet(target), highestDensitySet(m, target), c.what, target);
+    }
+    EXPECT_EQ(search.highestDensitySet(1.0).status, Status::invalid) << c.what;
+    EXPECT_EQ(search.bestSetOfLength(0.0).status, Status::invalid) << c.what;
+  }
+  const BetaMixture invalid({1.0, 1.0}, 3, {0.5, 0.5});
+  EXPECT_EQ(MixtureSetSearch(invalid).highestDensitySet(0.9).status, Status::invalid);
+}
+
 // A symmetric Beta's highest-density set is its equal-tailed interval: the concentrated
 // posteriors are checked against the host's quantiles.
 TEST(DensitySet, ConcentratedSymmetricPosteriorsMatchTheirQuantiles) {
@@ -281,6 +311,91 @@ TEST(DensitySet, AnyDensityThroughTheInterface) {
       for (double x : {piece.lower, piece.upper}) {
         EXPECT_NEAR(f.logDensity(x), set.logDensityLevel, 1e-6) << content << " at " << x;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The mixture's tail bound lies above its log density everywhere beyond the point, on both
+// sides, for concentrated, two-peaked and spiked posteriors; a spike beyond the point gives
+// no bound.
+TEST(DensitySet, TheTailBoundLiesAboveTheDensity) {
+  struct BoundCase {
+    const char* what;
+    BetaMixture mixture;
+  };
+  std::vector<double> twoPeaks(201, 0.0);
+  twoPeaks[40] = 0.97;
+  twoPeaks[160] = 0.03;
+  const BoundCase cases[] = {
+      {"good test, 30 of 1000",
+       BetaMixture::posterior({1000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 30)},
+      {"good test, 250 of 1000",
+       BetaMixture::posterior({1000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 250)},
+      {"two peaks", BetaMixture({1.0, 1.0}, 200, twoPeaks)},
+      {"spike prior", BetaMixture::posterior({300, {0.5, 4}, false, {90, 10}, {95, 5}}, 20)},
+  };
+  for (const BoundCase& c : cases) {
+    ASSERT_TRUE(c.mixture.valid()) << c.what;
+    const MixtureSetDensity f(c.mixture);
+    for (double x0 : {0.02, 0.1, 0.3, 0.5, 0.7, 0.9}) {
+      for (bool upper : {false, true}) {
+        const double bound = f.logTailBound(x0, upper);
+        EXPECT_FALSE(std::isnan(bound)) << c.what << " " << x0;
+        double largest = -INFINITY;
+        for (int i = 0; i <= 4000; ++i) {
+          const double x = upper ? x0 + (1.0 - x0) * i / 4000.0 : x0 * i / 4000.0;
+          if (x > 0.0 && x < 1.0) {
+            largest = std::max(largest, f.logDensity(x));
+          }
+        }
+        EXPECT_LE(largest, bound) << c.what << " " << x0 << (upper ? " upper" : " lower");
+      }
+    }
+  }
+  // Beta(0.5, 4.5) and Beta(4.5, 0.5) components: unbounded at 0 and at 1.
+  const BetaMixture spikes({0.5, 0.5}, 4, {0.5, 0.0, 0.0, 0.0, 0.5});
+  EXPECT_EQ(MixtureSetDensity(spikes).logTailBound(0.5, false), INFINITY);
+  EXPECT_EQ(MixtureSetDensity(spikes).logTailBound(0.5, true), INFINITY);
+}
+
+// The bound on a Beta's density at its mode, against the host's density there, over shapes
+// from 1 to 1e7.
+TEST(DensitySet, TheModeDensityBoundHolds) {
+  const double shapes[] = {1.0,  1.0 + 1e-9, 1.001, 1.1, 1.5, 2.0, 3.0, 7.0, 20.0,
+                           90.0, 400.0,      3e3,   2e4, 1e5, 6e5, 4e6, 1e7};
+  for (double p : shapes) {
+    for (double q : shapes) {
+      const double mode = p + q > 2.0 ? (p - 1.0) / (p + q - 2.0) : 0.5;
+      const double peak = betaplan::host::dbeta(mode, p, q, 0);
+      EXPECT_LE(peak, betaModeDensityBound(p, q)) << p << ", " << q;
+    }
+  }
+  EXPECT_EQ(betaModeDensityBound(0.9, 3.0), INFINITY);
+}
+
+// A second peak beyond the scan's core (more than 4 sd from the mean, the density still
+// falling at the core's last point) that the set needs is found: the core's search cannot
+// stand, and the full scan gives both pieces.
+TEST(DensitySet, APeakBeyondTheCoreIsFoundByTheFullScan) {
+  std::vector<double> weight(201, 0.0);
+  weight[40] = 0.988;
+  weight[180] = 0.012;
+  const BetaMixture m({1.0, 1.0}, 200, weight);
+  const double edge = m.mean() + 4.0 * m.sd();
+  ASSERT_LT(m.logDensityWithSlope(edge).logSlope, 0.0);
+  ASSERT_GT(181.0 / 202.0 - 0.1, edge);
+  const DensitySet set = highestDensitySet(m, 0.995);
+  ASSERT_EQ(set.status, Status::converged);
+  ASSERT_EQ(set.pieces.size(), 2u);
+  EXPECT_NEAR(set.content, 0.995, 1e-12);
+  EXPECT_GT(set.pieces[1].lower, 0.8);
+  for (const betaplan::Ends& piece : set.pieces) {
+    for (double x : {piece.lower, piece.upper}) {
+      EXPECT_NEAR(m.logDensity(x), set.logDensityLevel, 1e-6) << x;
     }
   }
 }
