@@ -620,7 +620,7 @@ BoundedCriteria FastImperfectEvaluation::finish() const {
 }
 
 FastImperfectEvaluation::OutcomeCurves FastImperfectEvaluation::outcomeCurves() const {
-  OutcomeCurves r{{}, {}, kNaN};
+  OutcomeCurves r{{}, {}, host::kNoAnswer};
   if (!valid() || grid_.empty() || outcomes_.empty()) {
     return r;
   }
