@@ -159,6 +159,13 @@ void setAsideFailedOutcomes(FastImperfectEvaluation::Curves& f, FastImperfectEva
   }
 }
 
+// How much predictive probability the failed outcomes may hold and still be left out: the
+// cap, and never more than half of 1 - worst, which the worst-outcome length counts them in.
+double failedOutcomeAllowance(const CriteriaRequest& request) {
+  return request.wantLength ? std::min(kFailedOutcomeMassCap, 0.5 * (1 - request.worst))
+                            : kFailedOutcomeMassCap;
+}
+
 double betaBinomialSd(double m, posterior::BetaShapes s) {
   const double sum = s.shape1 + s.shape2;
   return std::sqrt(m * s.shape1 * s.shape2 * (sum + m) / (sum * sum * (sum + 1)));
@@ -565,7 +572,7 @@ BoundedCriteria FastImperfectEvaluation::finish() const {
   r.values.status = posterior::Status::converged;
   Curves f, c;
   const double rowsOnP = curves(f, c, true);
-  setAsideFailedOutcomes(f, c, 0.5 * allowedSkippedMass(request_));
+  setAsideFailedOutcomes(f, c, failedOutcomeAllowance(request_));
   double total = 0.0;
   for (double p : f.probability) {
     total += p;
@@ -625,7 +632,7 @@ FastImperfectEvaluation::OutcomeCurves FastImperfectEvaluation::outcomeCurves() 
     return r;
   }
   curves(r.fine, r.doubled, true);
-  setAsideFailedOutcomes(r.fine, r.doubled, 0.5 * allowedSkippedMass(request_));
+  setAsideFailedOutcomes(r.fine, r.doubled, failedOutcomeAllowance(request_));
   double total = 0.0;
   for (double p : r.fine.probability) {
     total += p;

@@ -31,8 +31,9 @@
 //    lengths moved down and up by their fine-to-doubled difference; its bound is the larger
 //    distance. The bound is a posteriori: a feature narrower than the grid that both
 //    answers miss alike is not seen by it.
-// 6. Failed set searches (NaN) of outcomes holding at most half of allowedSkippedMass() are
-//    left out with the skipped outcomes; otherwise the criteria are NaN, status unresolved.
+// 6. Failed set searches (NaN) of outcomes holding at most kFailedOutcomeMassCap (limits.h;
+//    never more than half of 1 - worst) are left out with the skipped outcomes, their mass in
+//    the bound; otherwise the criteria are NaN, status unresolved.
 //
 // `worst = 1` (the longest set of any outcome) is not taken on this route: it needs every
 // outcome, which the exact route (imperfect_test.h) does.

@@ -12,6 +12,14 @@ namespace betaplan::planning {
 // is exact unless `worst` lies within this mass of a step of the distribution of len(T).
 constexpr double kSkippedMassCap = 1e-12;
 
+// Predictive probability of the outcomes whose set the default route's search cannot vouch
+// for that may be left out, at most. Such outcomes lie in the far tails, where a column
+// interpolated from rows cut at 1e-18 of their top keeps only the leading digits of the
+// weights (P(T = t) of 1e-12 or less); they are left out with the skipped outcomes, their mass
+// enters the error bound, and above this mass the criteria are NaN. Well below the 1e-8 that
+// the route's bound stays under, and within the 1e-10 of its agreement with the exact route.
+constexpr double kFailedOutcomeMassCap = 1e-10;
+
 // Convergence tolerance handed to the interval search for every posterior. At 1e-10 the
 // logit-scale search gives lengths and contents within about 1e-12 relative of 50-digit
 // references on the posteriors of the reference table.

@@ -58,6 +58,10 @@ const Case kCases[] = {
     {"spike prior", 1000, {0.5, 4}, {90, 10}, {95, 5}, 0.95, 0.1, 0.95},
     {"spike prior, H = 2", 2200, {0.5, 4}, {90, 10}, {95, 5}, 0.95, 0.1, 0.95},
     {"two pieces", 400, {0.6, 0.6}, {30, 30}, {30, 30}, 0.5, 0.1, 0.8},
+    // Two outcomes of probability 1.8e-12 and 3e-12, whose interpolated columns hold only the
+    // leading digits of their weights, fail their best-window search: they are left out
+    // rather than making ACC NaN.
+    {"failed tail searches", 200, {2, 6}, {18, 3}, {8, 18}, 0.95, 0.3, 0.95},
 };
 
 TEST(FastImperfectCriteria, AgreeWithTheExactRouteWithinTheirBound) {
