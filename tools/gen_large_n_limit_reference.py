@@ -508,20 +508,26 @@ def limits(case, counts):
             cache[key] = at_pi(model, pi, level, width)
         return cache[key]
 
-    # Split where the number of pieces of the set changes.
+    # Split where the number of pieces of the set, or the winning window, changes. `left` is the
+    # kind just right of the last cut, so that a panel holding several changes is cut at each.
     k = 0
+    left = value(cuts[0])["kind"]
     while k + 1 < len(cuts):
         a, b = cuts[k], cuts[k + 1]
-        if value(a)["kind"] != value(b)["kind"]:
-            pa = value(a)["kind"]
+        right = value(b)["kind"]
+        if left != right:
+            if len(cuts) > 400:
+                raise RuntimeError("%s: more than 400 cuts of the pi range" % name)
             for _ in range(24):
                 mid = (a + b) / 2
-                if value(mid)["kind"] == pa:
+                if value(mid)["kind"] == left:
                     a = mid
                 else:
                     b = mid
             cuts.insert(k + 1, (a + b) / 2)
-            k += 1
+            left = value(b)["kind"]
+        else:
+            left = right
         k += 1
     panels = []
     totals = {"m": mpf(0), "L": mpf(0), "C": mpf(0)}
