@@ -479,8 +479,9 @@ planning_max_n <- function(plan) {
 # perfect test. NaN, with a warning, where the quadrature cannot vouch for a value.
 large_n_limit <- function(plan, want) {
   if (plan$perfect) {
-    return(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0, status = 0,
-             alc_bound = NA, acc_bound = NA, woc_bound = NA))
+    return(structure(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0,
+                       alc_bound = NA, acc_bound = NA, woc_bound = NA),
+                     status = factor("converged")))
   }
   values <- native_limit(plan, want)
   if (any(is.nan(values[c("alc", "acc", "woc")][c(want[[1L]], want[[2L]], want[[1L]])]))) {
@@ -495,9 +496,9 @@ native_limit <- function(plan, want) {
         plan$priors$specificity, unname(plan$targets), want)
 }
 
-# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes, status,
-# alc_bound, acc_bound, woc_bound). A perfect test is
-# NULL sensitivity and specificity, as everywhere.
+# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes, alc_bound,
+# acc_bound, woc_bound), with attribute `status`, a factor ("converged", "unresolved",
+# "invalid", ...). A perfect test is NULL sensitivity and specificity, as everywhere.
 native_criteria <- function(n, plan, want) {
   .Call(C_planning_criteria, as.integer(n), plan$priors$prevalence, plan$priors$sensitivity,
         plan$priors$specificity, unname(plan$targets), want, isTRUE(plan$exact),
@@ -506,10 +507,10 @@ native_criteria <- function(n, plan, want) {
 
 # The criteria at one n with the host's warnings held back (see host_quietly()): the values,
 # with attribute `inaccurate` TRUE when the host reported a loss of accuracy. A criterion
-# the computation cannot vouch for is NaN with status 3, and warns here.
+# the computation cannot vouch for is NaN with status "unresolved", and warns here.
 quiet_criteria <- function(n, plan, want) {
   call <- host_quietly(native_criteria(n, plan, want))
-  if (identical(call$value[["status"]], 3)) {
+  if (identical(as.character(attr(call$value, "status")), "unresolved")) {
     warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
                            "computation resolves (prevalence shapes plus n of %g or more, or a ",
                            "posterior set that could not be vouched for)"),

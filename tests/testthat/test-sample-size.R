@@ -416,6 +416,30 @@ test_that("a user interrupt of the planning functions is R's interrupt, not an e
   expect_equal(nrow(sample_size_criteria(10, c(1, 1))), 1L)
 })
 
+test_that("the native criteria and limit carry their status as a labelled factor", {
+  ns <- asNamespace("betaplan")
+  setup <- function(prevalence, sensitivity = NULL, specificity = NULL) {
+    ns$planning_setup(prevalence, sensitivity, specificity, 0.95, 0.1, 0.95, FALSE, 1L)
+  }
+  cases <- list(
+    list(quote(ns$native_criteria(10, setup(c(2, 8)), c(TRUE, TRUE))), "converged"),
+    list(quote(ns$native_criteria(10, setup(c(2, 8), c(45, 5), c(95, 5)), c(TRUE, TRUE))),
+         "converged"),
+    list(quote(ns$native_criteria(10, setup(c(1e300, 1e300)), c(TRUE, TRUE))), "unresolved"),
+    list(quote(ns$native_limit(setup(c(2, 8), c(45, 5), c(95, 5)), c(TRUE, FALSE))),
+         "converged"),
+    list(quote(ns$large_n_limit(setup(c(2, 8)), c(TRUE, TRUE))), "converged")
+  )
+  for (case in cases) {
+    got <- eval(case[[1L]])
+    status <- attr(got, "status")
+    expect_s3_class(status, "factor")
+    expect_identical(as.character(status), case[[2L]], label = deparse(case[[1L]]))
+    expect_false("status" %in% names(got))
+    expect_true(all(c("alc", "acc", "woc", "woc_lower", "skipped", "outcomes") %in% names(got)))
+  }
+})
+
 test_that("concentrated priors give the right criteria or NaN with a warning, never a wrong value", {
   # Beyond shapes of 1e13 the host's Beta functions lose accuracy: NaN, and a warning.
   beyond <- list(list(prevalence = c(1e300, 1e300)), list(prevalence = c(1e100, 1e100)),
