@@ -161,7 +161,7 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
             "with probability between the doubles there; NaN returned", call. = FALSE)
     return(list(length = NaN, content = NaN, pieces = r$pieces))
   }
-  if (identical(status, "not level set")) {
+  if (identical(status, "not a level set")) {
     warning("the highest-density set found fails the check that its inner ends have equal ",
             "density; NaN returned", call. = FALSE)
     return(list(length = NaN, content = NaN, pieces = r$pieces))
@@ -306,25 +306,49 @@ print.betaplan_posterior <- function(x, digits = 4, ...) {
   if (is.null(priors) || is.null(sets)) {
     return(NextMethod())
   }
-  cat(sprintf("Posterior prevalence, %s\n", describe_posterior_priors(priors)))
+  width <- getOption("width", 80L)
+  cat_wrapped(c("Posterior prevalence,", describe_posterior_priors(priors, parts = TRUE)),
+              width, exdent = 2L)
   level <- format(100 * attr(x, "level"))
   for (i in seq_len(nrow(x))) {
     if (is.null(attr(x, "weights")[[i]])) {
       cat(sprintf("  %s positives of %s: NA\n", x$positives[i], x$n[i]))
       next
     }
-    if (is.null(sets[[i]])) {
-      cat(sprintf("  %d of %d positive: mean %s, sd %s; no highest-density set found (NA)\n",
-                  as.integer(x$positives[i]), as.integer(x$n[i]),
-                  plain_num(x$mean[i], digits), plain_num(x$sd[i], digits)))
-      next
+    study <- c(sprintf("%d of %d positive:", as.integer(x$positives[i]), as.integer(x$n[i])),
+               sprintf("mean %s,", plain_num(x$mean[i], digits)),
+               sprintf("sd %s;", plain_num(x$sd[i], digits)))
+    set <- if (is.null(sets[[i]])) {
+      "no highest-density set found (NA)"
+    } else {
+      c(sprintf("%s%% highest-density set", level), describe_set(sets[[i]], digits),
+        if (x$pieces[i] > 1L) sprintf("(%s)", count_pieces(x$pieces[i])))
     }
-    pieces <- if (x$pieces[i] > 1L) sprintf(" (%s)", count_pieces(x$pieces[i])) else ""
-    cat(sprintf("  %d of %d positive: mean %s, sd %s; %s%% highest-density set %s%s\n",
-                as.integer(x$positives[i]), as.integer(x$n[i]), plain_num(x$mean[i], digits),
-                plain_num(x$sd[i], digits), level, describe_set(sets[[i]], digits), pieces))
+    cat_wrapped(c(study, set), width, indent = 2L, exdent = 4L)
   }
   invisible(x)
+}
+
+# Writes `segments` joined by spaces as lines of at most `width` characters, breaking only
+# between segments (a set's ends or a prior stay on one line); the first line is indented
+# by `indent` spaces, the rest by `exdent`. A segment longer than a line gets a line of its
+# own.
+cat_wrapped <- function(segments, width = getOption("width", 80L), indent = 0L, exdent = 0L) {
+  lines <- character()
+  line <- strrep(" ", indent)
+  empty <- TRUE
+  for (seg in segments) {
+    candidate <- if (empty) paste0(line, seg) else paste(line, seg)
+    if (!empty && nchar(candidate, type = "width") > width) {
+      lines <- c(lines, line)
+      line <- paste0(strrep(" ", exdent), seg)
+    } else {
+      line <- candidate
+    }
+    empty <- FALSE
+  }
+  cat(c(lines, line), sep = "\n")
+  cat("\n")
 }
 
 #' @export
@@ -368,7 +392,10 @@ print.summary.betaplan_posterior <- function(x, digits = 4, ...) {
   priors <- attr(x, "priors")
   level <- format(100 * attr(x, "level"))
   cat(sprintf("Posterior prevalence, %s%% highest-density sets\n", level))
-  if (!is.null(priors)) cat("  ", describe_posterior_priors(priors), "\n", sep = "")
+  if (!is.null(priors)) {
+    cat_wrapped(describe_posterior_priors(priors, parts = TRUE), getOption("width", 80L),
+                indent = 2L, exdent = 4L)
+  }
   num <- function(v) plain_num(v, digits)
   table <- data.frame(study = sprintf("%s of %s", format(x$positives), format(x$n)),
                       mean = num(x$mean), sd = num(x$sd), median = num(x$median),
@@ -391,12 +418,14 @@ print.summary.betaplan_posterior <- function(x, digits = 4, ...) {
   invisible(x)
 }
 
-describe_posterior_priors <- function(priors) {
+# The priors as one phrase, or with `parts = TRUE` as the phrase's parts (for wrapping).
+describe_posterior_priors <- function(priors, parts = FALSE) {
   test <- if (is.null(priors$sensitivity)) {
     "perfect test"
   } else {
-    sprintf("sensitivity ~ %s, specificity ~ %s", describe_prior(priors$sensitivity),
-            describe_prior(priors$specificity))
+    c(sprintf("sensitivity ~ %s,", describe_prior(priors$sensitivity)),
+      sprintf("specificity ~ %s", describe_prior(priors$specificity)))
   }
-  sprintf("prior %s, %s", describe_prior(priors$prevalence), test)
+  out <- c(sprintf("prior %s,", describe_prior(priors$prevalence)), test)
+  if (parts) out else paste(out, collapse = " ")
 }
