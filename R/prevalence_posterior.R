@@ -21,9 +21,12 @@
 #' ends of the hull (the start of the first piece and the end of the last) and `pieces` is 2;
 #' [posterior_set()] gives every piece.
 #'
-#' The work per study grows with `n` times the smaller of `positives` and `n - positives`:
-#' a few milliseconds at `n = 1000`, half a second at the largest `n` accepted,
-#' [max_posterior_size()] (10000).
+#' The work per study grows with the number of k kept times the smaller of `positives` and
+#' `n - positives`: a few milliseconds at `n = 1000`, half a second at `n = 10000`. Up to
+#' 10000 subjects every k is computed. Above, up to [max_posterior_size()] (100000), only
+#' the k that carry all but 1e-16 of the weight are kept: the cut is found from bounds on
+#' the weights' tails before any weight is computed, and attribute `dropped` gives, per
+#' study, the bound on the weight left out.
 #'
 #' @param positives,n Counts of positive results and of subjects tested: whole numbers with
 #'   `positives <= n`, recycled to a common length; `NA` in either gives a row of `NA`.
@@ -42,7 +45,8 @@
 #'   test, `shape1` and `shape2` of the Beta posterior (`NA` for an imperfect test). The
 #'   posterior of every study is kept in the object: see [dposterior()] for its density,
 #'   distribution and quantile functions, [posterior_set()] for the sets, and `plot()`,
-#'   `autoplot()` and `summary()`.
+#'   `autoplot()` and `summary()`. Attribute `dropped` holds, per study, a bound on the
+#'   mixture weight left out (0 up to 10000 subjects; `NA` for a row of `NA`).
 #' @seealso [dposterior()], [posterior_set()], [plot.betaplan_posterior()].
 #' @export
 #' @examples
@@ -85,8 +89,8 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
     stop_arg("positives", "at most `n`, the number tested")
   }
   if (any(n > max_posterior_size(), na.rm = TRUE)) {
-    stop_arg("n", sprintf(paste("at most %d: the exact posterior's work grows with n^2",
-                                "(about 0.5 s per study at that size)"), max_posterior_size()))
+    stop_arg("n", sprintf("at most %d, the largest study of the exact posterior",
+                          max_posterior_size()))
   }
 
   rows <- length(n)
@@ -98,11 +102,14 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
                     shape2 = if (perfect) prior[2L] + (n - positives) else missing)
   weights <- vector("list", rows)
   sets <- vector("list", rows)
+  dropped <- rep_len(NA_real_, rows)
   for (i in seq_len(rows)) {
     if (is.na(positives[i]) || is.na(n[i])) next
     w <- native_posterior_weights(n[i], positives[i], prior, sensitivity, specificity)
     set <- native_posterior_set(prior, w, level)
     moments <- native_posterior_values(prior, w, 0, "moments", TRUE)
+    dropped[[i]] <- attr(w, "dropped") %||% 0
+    attr(w, "dropped") <- NULL
     weights[[i]] <- w
     out$mean[i] <- moments[["mean"]]
     out$sd[i] <- moments[["sd"]]
@@ -120,7 +127,7 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
   structure(out, class = c("betaplan_posterior", "data.frame"),
             priors = list(prevalence = prior, sensitivity = sensitivity,
                           specificity = specificity),
-            level = level, weights = weights, sets = sets)
+            level = level, weights = weights, sets = sets, dropped = dropped)
 }
 
 #' Largest study for the exact posterior
@@ -353,7 +360,7 @@ cat_wrapped <- function(segments, width = getOption("width", 80L), indent = 0L, 
 
 #' @export
 as.data.frame.betaplan_posterior <- function(x, ...) {
-  attributes(x)[c("priors", "level", "weights", "sets")] <- NULL
+  attributes(x)[c("priors", "level", "weights", "sets", "dropped")] <- NULL
   class(x) <- "data.frame"
   x
 }

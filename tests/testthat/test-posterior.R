@@ -110,7 +110,7 @@ test_that("bad input is refused before any native call, naming the argument", {
     list(quote(prevalence_posterior(1.5, 80)), "`positives` must be whole numbers"),
     list(quote(prevalence_posterior(1, 80.5)), "`n` must be whole numbers"),
     list(quote(prevalence_posterior("1", 80)), "`positives` must be a numeric vector"),
-    list(quote(prevalence_posterior(1, 10001)), "`n` must be at most 10000"),
+    list(quote(prevalence_posterior(1, 100001)), "`n` must be at most 100000"),
     list(quote(prevalence_posterior(1, 80, prior = c(1, 0))), "`prior` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, prior = 1)), "`prior` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, prior = c(1, Inf))), "`prior` must be the two shapes"),

@@ -134,4 +134,45 @@ TEST(MixtureWeights, PerfectTestAndInvalidInput) {
   EXPECT_EQ(mixtureWeights(bad, 0).status, Status::invalid);
 }
 
+// Above 10000 subjects only the k that carry all but 1e-16 of the weight are computed: the
+// kept weights equal those of every k to 1e-12 relative, the left-out weight is within the
+// reported bound, and the bound is within 1e-16. Good and poor tests, a spike prior (weight
+// near k = 0 beside the interior mode), and outcomes at both ends and beyond n / 2.
+TEST(MixtureWeights, LargeStudiesKeepAllButTheirBoundOfTheWeight) {
+  struct Case {
+    const char* what;
+    StudyModel model;
+    int positives;
+    double keptShare;  // the kept k are fewer than this share of n + 1
+  };
+  const std::vector<Case> cases = {
+      {"good test", {20000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 2500, 0.5},
+      {"good test, t > n / 2", {20000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 12000, 0.9},
+      {"poor test", {12000, {2, 8}, false, {12, 8}, {14, 6}}, 4500, 1.0},
+      {"spike prior", {15000, {0.5, 4}, false, {45, 5}, {90, 10}}, 1600, 0.5},
+      {"no positives", {20000, {1, 1}, false, {45, 5}, {95, 5}}, 0, 0.5},
+      {"well-known test", {30000, {2, 8}, false, {98000, 2000}, {99000, 1000}}, 3000, 0.2},
+  };
+  for (const Case& c : cases) {
+    const MixtureWeights cut = mixtureWeights(c.model, c.positives);
+    const MixtureWeights all = mixtureWeights(c.model, c.positives, true);
+    ASSERT_EQ(cut.status, Status::converged) << c.what;
+    ASSERT_EQ(all.status, Status::converged) << c.what;
+    EXPECT_LE(cut.droppedBound, 1e-16) << c.what;
+    EXPECT_LT(cut.last - cut.first + 1, c.keptShare * (c.model.n + 1))
+        << c.what << ": the cut keeps " << cut.first << ".." << cut.last;
+    double dropped = 0.0;
+    for (int k = 0; k <= c.model.n; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      if (k < cut.first || k > cut.last) {
+        EXPECT_EQ(cut.weight[i], 0.0) << c.what << " k " << k;
+        dropped += all.weight[i];
+      } else if (all.weight[i] > 1e-300) {
+        EXPECT_NEAR(cut.weight[i], all.weight[i], 1e-12 * all.weight[i]) << c.what << " k " << k;
+      }
+    }
+    EXPECT_LE(dropped, cut.droppedBound * (1.0 + 1e-9) + 1e-300) << c.what;
+  }
+}
+
 }  // namespace
