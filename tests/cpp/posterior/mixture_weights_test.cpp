@@ -16,7 +16,9 @@ using namespace betaplan::posterior;
 using betaplan::testing::readWeightReference;
 
 // Weights within 1e-12 relative where they exceed 1e-300: the ratio recurrences take up to
-// 2n steps of a few ulps each, about 1e-12 at n = 2000 in the worst case.
+// 2n steps of a few ulps each, about 1e-12 at n = 2000 in the worst case. Above 10000
+// subjects the k outside the kept range are 0, and the reference's weight there is within
+// the reported bound.
 TEST(MixtureWeights, MatchTheReferenceWeights) {
   const auto references = readWeightReference();
   ASSERT_FALSE(references.empty()) << "tests/cpp/data/posterior_weights.csv is missing";
@@ -25,14 +27,21 @@ TEST(MixtureWeights, MatchTheReferenceWeights) {
     ASSERT_EQ(got.status, Status::converged) << name;
     ASSERT_EQ(got.weight.size(), ref.weight.size()) << name;
     double worst = 0.0;
+    double leftOut = 0.0;
     for (std::size_t k = 0; k < ref.weight.size(); ++k) {
-      if (ref.weight[k] > 1e-300) {
+      const int kk = static_cast<int>(k);
+      if (kk < got.first || kk > got.last) {
+        EXPECT_EQ(got.weight[k], 0.0) << name << " k = " << k;
+        leftOut += ref.weight[k];
+      } else if (ref.weight[k] > 1e-300) {
         worst = std::max(worst, std::fabs(got.weight[k] / ref.weight[k] - 1.0));
       } else {
         EXPECT_LE(got.weight[k], 2e-300) << name << " k = " << k;
       }
     }
     EXPECT_LE(worst, 1e-12) << name;
+    EXPECT_LE(leftOut, got.droppedBound * (1.0 + 1e-9)) << name;
+    EXPECT_LE(got.droppedBound, 1e-16) << name;
   }
 }
 
