@@ -354,8 +354,7 @@ cat_wrapped <- function(segments, width = getOption("width", 80L), indent = 0L, 
     }
     empty <- FALSE
   }
-  cat(c(lines, line), sep = "\n")
-  cat("\n")
+  cat(paste0(c(lines, line), "\n"), sep = "")
 }
 
 #' @export

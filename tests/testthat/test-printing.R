@@ -59,6 +59,7 @@ test_that("a posterior and its summary fit 80 columns, with every set and prior 
     # The posterior's own print breaks its lines between phrases, never inside a set.
     printed <- capture.output(print(post))
     expect_lte(max(nchar(printed, type = "width")), 80L)
+    expect_false(any(printed == ""))
     joined <- paste(trimws(printed), collapse = " ")
     for (set in s$set[!is.na(s$set)]) {
       expect_true(grepl(set, joined, fixed = TRUE), label = set)
