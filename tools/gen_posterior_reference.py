@@ -389,8 +389,11 @@ def main():
         sp_ = sp or ("NA", "NA")
         lead = "%s,%d,%d,%r,%r,%s,%s,%s,%s" % (name, n, t, float(prior[0]), float(prior[1]),
                                                se_[0], se_[1], sp_[0], sp_[1])
+        # Above 10000 subjects the weights down to 1e-40 (what the cut's bound can be checked
+        # against) keep the table small.
+        smallest = mpf("1e-300") if n <= 10000 else mpf("1e-40")
         for k, wk in enumerate(w):
-            if wk > mpf("1e-300"):
+            if wk > smallest:
                 fw.write("%s,%d,%s\n" % (lead, k, mpmath.nstr(wk, 21, min_fixed=1, max_fixed=0)))
         # Distribution values in the tails need every component; sets do not.
         full = Mixture(n, prior, w, mpf("1e-300") if n <= 300 else mpf("1e-40"))

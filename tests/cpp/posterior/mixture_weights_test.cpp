@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "posterior/joint_table.h"
+#include "posterior/limits.h"
 #include "posterior_reference.h"
 
 namespace {
@@ -36,7 +37,9 @@ TEST(MixtureWeights, MatchTheReferenceWeights) {
       } else if (ref.weight[k] > 1e-300) {
         worst = std::max(worst, std::fabs(got.weight[k] / ref.weight[k] - 1.0));
       } else {
-        EXPECT_LE(got.weight[k], 2e-300) << name << " k = " << k;
+        // Rows are left out at most 1e-300 (1e-40 above 10000 subjects).
+        EXPECT_LE(got.weight[k], ref.study.model.n > 10000 ? 2e-40 : 2e-300)
+            << name << " k = " << k;
       }
     }
     EXPECT_LE(worst, 1e-12) << name;
@@ -52,7 +55,9 @@ TEST(MixtureWeights, MatchTheReferenceWeights) {
 TEST(MixtureWeights, TheJointTableAndTheWalkAgreeOnEveryModel) {
   std::vector<StudyModel> models;
   for (const auto& entry : readWeightReference()) {
-    models.push_back(entry.second.study.model);
+    if (entry.second.study.model.n <= kMaxTableSize) {  // the table's own limit
+      models.push_back(entry.second.study.model);
+    }
   }
   const double huge = DBL_MAX / 4;
   models.push_back({20, {2.0, 8.0}, false, {1e307, 1.0}, {95.0, 5.0}});
