@@ -21,9 +21,12 @@
 #' ends of the hull (the start of the first piece and the end of the last) and `pieces` is 2;
 #' [posterior_set()] gives every piece.
 #'
-#' The work per study grows with `n` times the smaller of `positives` and `n - positives`:
-#' a few milliseconds at `n = 1000`, half a second at the largest `n` accepted,
-#' [max_posterior_size()] (10000).
+#' The work per study grows with the number of k kept times the smaller of `positives` and
+#' `n - positives`: a few milliseconds at `n = 1000`, half a second at `n = 10000`. Up to
+#' 10000 subjects every k is computed. Above, up to [max_posterior_size()] (100000), only
+#' the k that carry all but 1e-16 of the weight are kept: the cut is found from bounds on
+#' the weights' tails before any weight is computed, and attribute `dropped` gives, per
+#' study, the bound on the weight left out.
 #'
 #' @param positives,n Counts of positive results and of subjects tested: whole numbers with
 #'   `positives <= n`, recycled to a common length; `NA` in either gives a row of `NA`.
@@ -42,7 +45,8 @@
 #'   test, `shape1` and `shape2` of the Beta posterior (`NA` for an imperfect test). The
 #'   posterior of every study is kept in the object: see [dposterior()] for its density,
 #'   distribution and quantile functions, [posterior_set()] for the sets, and `plot()`,
-#'   `autoplot()` and `summary()`.
+#'   `autoplot()` and `summary()`. Attribute `dropped` holds, per study, a bound on the
+#'   mixture weight left out (0 up to 10000 subjects; `NA` for a row of `NA`).
 #' @seealso [dposterior()], [posterior_set()], [plot.betaplan_posterior()].
 #' @export
 #' @examples
@@ -85,8 +89,8 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
     stop_arg("positives", "at most `n`, the number tested")
   }
   if (any(n > max_posterior_size(), na.rm = TRUE)) {
-    stop_arg("n", sprintf(paste("at most %d: the exact posterior's work grows with n^2",
-                                "(about 0.5 s per study at that size)"), max_posterior_size()))
+    stop_arg("n", sprintf("at most %d, the largest study of the exact posterior",
+                          max_posterior_size()))
   }
 
   rows <- length(n)
@@ -98,11 +102,14 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
                     shape2 = if (perfect) prior[2L] + (n - positives) else missing)
   weights <- vector("list", rows)
   sets <- vector("list", rows)
+  dropped <- rep_len(NA_real_, rows)
   for (i in seq_len(rows)) {
     if (is.na(positives[i]) || is.na(n[i])) next
     w <- native_posterior_weights(n[i], positives[i], prior, sensitivity, specificity)
     set <- native_posterior_set(prior, w, level)
     moments <- native_posterior_values(prior, w, 0, "moments", TRUE)
+    dropped[[i]] <- attr(w, "dropped") %||% 0
+    attr(w, "dropped") <- NULL
     weights[[i]] <- w
     out$mean[i] <- moments[["mean"]]
     out$sd[i] <- moments[["sd"]]
@@ -120,7 +127,7 @@ prevalence_posterior <- function(positives, n, prevalence = c(1, 1), sensitivity
   structure(out, class = c("betaplan_posterior", "data.frame"),
             priors = list(prevalence = prior, sensitivity = sensitivity,
                           specificity = specificity),
-            level = level, weights = weights, sets = sets)
+            level = level, weights = weights, sets = sets, dropped = dropped)
 }
 
 #' Largest study for the exact posterior
@@ -161,7 +168,7 @@ native_posterior_set <- function(prior, weights, level, by_length = FALSE) {
             "with probability between the doubles there; NaN returned", call. = FALSE)
     return(list(length = NaN, content = NaN, pieces = r$pieces))
   }
-  if (identical(status, "not level set")) {
+  if (identical(status, "not a level set")) {
     warning("the highest-density set found fails the check that its inner ends have equal ",
             "density; NaN returned", call. = FALSE)
     return(list(length = NaN, content = NaN, pieces = r$pieces))
@@ -306,30 +313,53 @@ print.betaplan_posterior <- function(x, digits = 4, ...) {
   if (is.null(priors) || is.null(sets)) {
     return(NextMethod())
   }
-  cat(sprintf("Posterior prevalence, %s\n", describe_posterior_priors(priors)))
+  width <- getOption("width", 80L)
+  cat_wrapped(c("Posterior prevalence,", describe_posterior_priors(priors, parts = TRUE)),
+              width, exdent = 2L)
   level <- format(100 * attr(x, "level"))
   for (i in seq_len(nrow(x))) {
     if (is.null(attr(x, "weights")[[i]])) {
       cat(sprintf("  %s positives of %s: NA\n", x$positives[i], x$n[i]))
       next
     }
-    if (is.null(sets[[i]])) {
-      cat(sprintf("  %d of %d positive: mean %s, sd %s; no highest-density set found (NA)\n",
-                  as.integer(x$positives[i]), as.integer(x$n[i]),
-                  plain_num(x$mean[i], digits), plain_num(x$sd[i], digits)))
-      next
+    study <- c(sprintf("%d of %d positive:", as.integer(x$positives[i]), as.integer(x$n[i])),
+               sprintf("mean %s,", plain_num(x$mean[i], digits)),
+               sprintf("sd %s;", plain_num(x$sd[i], digits)))
+    set <- if (is.null(sets[[i]])) {
+      "no highest-density set found (NA)"
+    } else {
+      c(sprintf("%s%% highest-density set", level), describe_set(sets[[i]], digits),
+        if (x$pieces[i] > 1L) sprintf("(%s)", count_pieces(x$pieces[i])))
     }
-    pieces <- if (x$pieces[i] > 1L) sprintf(" (%s)", count_pieces(x$pieces[i])) else ""
-    cat(sprintf("  %d of %d positive: mean %s, sd %s; %s%% highest-density set %s%s\n",
-                as.integer(x$positives[i]), as.integer(x$n[i]), plain_num(x$mean[i], digits),
-                plain_num(x$sd[i], digits), level, describe_set(sets[[i]], digits), pieces))
+    cat_wrapped(c(study, set), width, indent = 2L, exdent = 4L)
   }
   invisible(x)
 }
 
+# Writes `segments` joined by spaces as lines of at most `width` characters, breaking only
+# between segments (a set's ends or a prior stay on one line); the first line is indented
+# by `indent` spaces, the rest by `exdent`. A segment longer than a line gets a line of its
+# own.
+cat_wrapped <- function(segments, width = getOption("width", 80L), indent = 0L, exdent = 0L) {
+  lines <- character()
+  line <- strrep(" ", indent)
+  empty <- TRUE
+  for (seg in segments) {
+    candidate <- if (empty) paste0(line, seg) else paste(line, seg)
+    if (!empty && nchar(candidate, type = "width") > width) {
+      lines <- c(lines, line)
+      line <- paste0(strrep(" ", exdent), seg)
+    } else {
+      line <- candidate
+    }
+    empty <- FALSE
+  }
+  cat(paste0(c(lines, line), "\n"), sep = "")
+}
+
 #' @export
 as.data.frame.betaplan_posterior <- function(x, ...) {
-  attributes(x)[c("priors", "level", "weights", "sets")] <- NULL
+  attributes(x)[c("priors", "level", "weights", "sets", "dropped")] <- NULL
   class(x) <- "data.frame"
   x
 }
@@ -368,7 +398,10 @@ print.summary.betaplan_posterior <- function(x, digits = 4, ...) {
   priors <- attr(x, "priors")
   level <- format(100 * attr(x, "level"))
   cat(sprintf("Posterior prevalence, %s%% highest-density sets\n", level))
-  if (!is.null(priors)) cat("  ", describe_posterior_priors(priors), "\n", sep = "")
+  if (!is.null(priors)) {
+    cat_wrapped(describe_posterior_priors(priors, parts = TRUE), getOption("width", 80L),
+                indent = 2L, exdent = 4L)
+  }
   num <- function(v) plain_num(v, digits)
   table <- data.frame(study = sprintf("%s of %s", format(x$positives), format(x$n)),
                       mean = num(x$mean), sd = num(x$sd), median = num(x$median),
@@ -391,12 +424,14 @@ print.summary.betaplan_posterior <- function(x, digits = 4, ...) {
   invisible(x)
 }
 
-describe_posterior_priors <- function(priors) {
+# The priors as one phrase, or with `parts = TRUE` as the phrase's parts (for wrapping).
+describe_posterior_priors <- function(priors, parts = FALSE) {
   test <- if (is.null(priors$sensitivity)) {
     "perfect test"
   } else {
-    sprintf("sensitivity ~ %s, specificity ~ %s", describe_prior(priors$sensitivity),
-            describe_prior(priors$specificity))
+    c(sprintf("sensitivity ~ %s,", describe_prior(priors$sensitivity)),
+      sprintf("specificity ~ %s", describe_prior(priors$specificity)))
   }
-  sprintf("prior %s, %s", describe_prior(priors$prevalence), test)
+  out <- c(sprintf("prior %s,", describe_prior(priors$prevalence)), test)
+  if (parts) out else paste(out, collapse = " ")
 }

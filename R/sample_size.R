@@ -303,15 +303,35 @@ criterion_scale <- function(criterion, value, targets) {
   }
 }
 
+# The search in its three steps: bracket the crossing by doubling n, narrow the bracket
+# until its ends are neighbours, and write the answer from the values seen.
 search_sample_size <- function(plan, criterion, max_n) {
-  targets <- plan$targets
-  seen <- new.env(parent = emptyenv())
-  seen$n <- numeric()
-  seen$value <- numeric()
   # The bracketing doubles n up to max_n, and the bisection halves the last bracket: about
   # twice log2(max_n) evaluations at most.
   progress <- planning_progress(2 * ceiling(log2(max_n + 1)) + 2,
                                 "Searching for the sample size")
+  trace <- search_trace(plan, criterion, progress)
+  bracket <- bracket_crossing(trace, max_n)
+  if (!is.na(bracket$hi) && !is.na(bracket$lo)) {
+    bracket <- narrow_bracket(trace, bracket)
+  }
+  progress$done()
+  if (length(trace$seen$inaccurate) > 0L) {
+    warning(sprintf(paste("the host's Beta functions lost accuracy at these extreme shapes:",
+                          "the criterion may be off at n = %s"),
+                    paste(sort(unique(trace$seen$inaccurate)), collapse = ", ")), call. = FALSE)
+  }
+  search_answer(plan, trace, bracket, max_n)
+}
+
+# The evaluations of one search: evaluate(n) gives the criterion at n and records it (and
+# whether the host lost accuracy there) in `seen`; met(value) says whether it meets the
+# target.
+search_trace <- function(plan, criterion, progress) {
+  targets <- plan$targets
+  seen <- new.env(parent = emptyenv())
+  seen$n <- numeric()
+  seen$value <- numeric()
   seen$inaccurate <- numeric()
   evaluate <- function(n) {
     value <- criterion_value(plan, criterion, n)
@@ -321,76 +341,85 @@ search_sample_size <- function(plan, criterion, max_n) {
     progress$update()
     as.double(value)
   }
-  met <- function(value) isTRUE(criterion_met(criterion, value, targets))
+  list(criterion = criterion, targets = targets, seen = seen, evaluate = evaluate,
+       met = function(value) isTRUE(criterion_met(criterion, value, targets)))
+}
 
-  # Bracket: n = 0, 1, 2, 4, ... up to max_n.
-  lo <- NA_real_
-  lo_value <- NA_real_
-  hi <- NA_real_
-  hi_value <- NA_real_
+# Bracket: n = 0, 1, 2, 4, ... up to max_n, until the target is met. Gives the last n that
+# fails (`lo`, NA when n = 0 meets) and the first that meets (`hi`, NA when none up to max_n
+# does), with their values.
+bracket_crossing <- function(trace, max_n) {
+  out <- list(lo = NA_real_, lo_value = NA_real_, hi = NA_real_, hi_value = NA_real_)
   n <- 0
   repeat {
-    value <- evaluate(n)
+    value <- trace$evaluate(n)
     if (is.na(value)) {
-      stop(sprintf("the %s could not be computed at n = %d", toupper(criterion), n),
+      stop(sprintf("the %s could not be computed at n = %d", toupper(trace$criterion), n),
            call. = FALSE)
     }
-    if (met(value)) {
-      hi <- n
-      hi_value <- value
+    if (trace$met(value)) {
+      out$hi <- n
+      out$hi_value <- value
       break
     }
-    lo <- n
-    lo_value <- value
+    out$lo <- n
+    out$lo_value <- value
     if (n >= max_n) break
     n <- min(max_n, max(1, 2 * n))
   }
+  out
+}
 
-  # Narrow the bracket (lo fails, hi meets) until its ends are neighbours.
-  if (!is.na(hi) && !is.na(lo)) {
-    halve_next <- FALSE
-    while (hi - lo > 1) {
-      if (halve_next) {
-        n <- floor((lo + hi) / 2)
+# Narrows a bracket (lo fails, hi meets) until its ends are neighbours: interpolation on the
+# criterion's near-linear scale, with a bisection step whenever a step fails to halve it.
+narrow_bracket <- function(trace, bracket) {
+  lo <- bracket$lo
+  lo_value <- bracket$lo_value
+  hi <- bracket$hi
+  hi_value <- bracket$hi_value
+  halve_next <- FALSE
+  while (hi - lo > 1) {
+    if (halve_next) {
+      n <- floor((lo + hi) / 2)
+    } else {
+      y_lo <- criterion_scale(trace$criterion, lo_value, trace$targets)
+      y_hi <- criterion_scale(trace$criterion, hi_value, trace$targets)
+      n <- if (is.finite(y_lo) && is.finite(y_hi) && y_hi > y_lo) {
+        round(lo + (hi - lo) * (-y_lo) / (y_hi - y_lo))
       } else {
-        y_lo <- criterion_scale(criterion, lo_value, targets)
-        y_hi <- criterion_scale(criterion, hi_value, targets)
-        n <- if (is.finite(y_lo) && is.finite(y_hi) && y_hi > y_lo) {
-          round(lo + (hi - lo) * (-y_lo) / (y_hi - y_lo))
-        } else {
-          floor((lo + hi) / 2)
-        }
-        n <- min(hi - 1, max(lo + 1, n))
+        floor((lo + hi) / 2)
       }
-      width_before <- hi - lo
-      value <- evaluate(n)
-      if (met(value)) {
-        hi <- n
-        hi_value <- value
-      } else {
-        lo <- n
-        lo_value <- value
-      }
-      halve_next <- !halve_next && (hi - lo) > width_before / 2
+      n <- min(hi - 1, max(lo + 1, n))
     }
+    width_before <- hi - lo
+    value <- trace$evaluate(n)
+    if (trace$met(value)) {
+      hi <- n
+      hi_value <- value
+    } else {
+      lo <- n
+      lo_value <- value
+    }
+    halve_next <- !halve_next && (hi - lo) > width_before / 2
   }
-  progress$done()
-  if (length(seen$inaccurate) > 0L) {
-    warning(sprintf(paste("the host's Beta functions lost accuracy at these extreme shapes:",
-                          "the criterion may be off at n = %s"),
-                    paste(sort(unique(seen$inaccurate)), collapse = ", ")), call. = FALSE)
-  }
+  list(lo = lo, lo_value = lo_value, hi = hi, hi_value = hi_value)
+}
 
-  curve <- data.frame(n = seen$n, value = seen$value)
+# The result of a search: the smallest n that meets (or the best value and the limit when
+# none up to max_n does) and the curve of every n evaluated.
+search_answer <- function(plan, trace, bracket, max_n) {
+  criterion <- trace$criterion
+  targets <- trace$targets
+  curve <- data.frame(n = trace$seen$n, value = trace$seen$value)
   curve <- curve[order(curve$n), , drop = FALSE]
   curve <- curve[!duplicated(curve$n), , drop = FALSE]
-  curve$met <- vapply(curve$value, met, NA)
+  curve$met <- vapply(curve$value, trace$met, NA)
   rownames(curve) <- NULL
-  found <- !is.na(hi)
+  found <- !is.na(bracket$hi)
   best <- if (criterion == "acc") max(curve$value) else min(curve$value)
   structure(list(
-    n = if (found) hi else NA_real_,
-    value = if (found) hi_value else best,
+    n = if (found) bracket$hi else NA_real_,
+    value = if (found) bracket$hi_value else best,
     met = found,
     criterion = criterion,
     target = if (criterion == "acc") targets[["level"]] else targets[["width"]],
@@ -487,8 +516,9 @@ planning_max_n <- function(plan) {
 # perfect test. NaN, with a warning, where the quadrature cannot vouch for a value.
 large_n_limit <- function(plan, want) {
   if (plan$perfect) {
-    return(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0, status = 0,
-             alc_bound = NA, acc_bound = NA, woc_bound = NA))
+    return(structure(c(alc = 0, acc = 1, woc = 0, woc_lower = 0, skipped = 0, outcomes = 0,
+                       alc_bound = NA, acc_bound = NA, woc_bound = NA),
+                     status = factor("converged")))
   }
   values <- native_limit(plan, want)
   if (any(is.nan(values[c("alc", "acc", "woc")][c(want[[1L]], want[[2L]], want[[1L]])]))) {
@@ -503,9 +533,9 @@ native_limit <- function(plan, want) {
         plan$priors$specificity, unname(plan$targets), want)
 }
 
-# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes, status,
-# alc_bound, acc_bound, woc_bound). A perfect test is
-# NULL sensitivity and specificity, as everywhere.
+# The criteria at one n, by name: c(alc, acc, woc, woc_lower, skipped, outcomes, alc_bound,
+# acc_bound, woc_bound), with attribute `status`, a factor ("converged", "unresolved",
+# "invalid", ...). A perfect test is NULL sensitivity and specificity, as everywhere.
 native_criteria <- function(n, plan, want) {
   .Call(C_planning_criteria, as.integer(n), plan$priors$prevalence, plan$priors$sensitivity,
         plan$priors$specificity, unname(plan$targets), want, isTRUE(plan$exact),
@@ -514,10 +544,10 @@ native_criteria <- function(n, plan, want) {
 
 # The criteria at one n with the host's warnings held back (see host_quietly()): the values,
 # with attribute `inaccurate` TRUE when the host reported a loss of accuracy. A criterion
-# the computation cannot vouch for is NaN with status 3, and warns here.
+# the computation cannot vouch for is NaN with status "unresolved", and warns here.
 quiet_criteria <- function(n, plan, want) {
   call <- host_quietly(native_criteria(n, plan, want))
-  if (identical(call$value[["status"]], 3)) {
+  if (identical(as.character(attr(call$value, "status")), "unresolved")) {
     warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
                            "computation resolves (prevalence shapes plus n of %g or more, or a ",
                            "posterior set that could not be vouched for)"),

@@ -37,7 +37,8 @@ the set) and \code{content} (its probability, \code{level} to within 1e-13), and
 test, \code{shape1} and \code{shape2} of the Beta posterior (\code{NA} for an imperfect test). The
 posterior of every study is kept in the object: see \code{\link[=dposterior]{dposterior()}} for its density,
 distribution and quantile functions, \code{\link[=posterior_set]{posterior_set()}} for the sets, and \code{plot()},
-\code{autoplot()} and \code{summary()}.
+\code{autoplot()} and \code{summary()}. Attribute \code{dropped} holds, per study, a bound on the
+mixture weight left out (0 up to 10000 subjects; \code{NA} for a row of \code{NA}).
 }
 \description{
 After \code{positives} positive results among \code{n} tested, gives the exact posterior of the
@@ -62,9 +63,12 @@ beside its interior mode and the set has two pieces. \code{lower} and \code{uppe
 ends of the hull (the start of the first piece and the end of the last) and \code{pieces} is 2;
 \code{\link[=posterior_set]{posterior_set()}} gives every piece.
 
-The work per study grows with \code{n} times the smaller of \code{positives} and \code{n - positives}:
-a few milliseconds at \code{n = 1000}, half a second at the largest \code{n} accepted,
-\code{\link[=max_posterior_size]{max_posterior_size()}} (10000).
+The work per study grows with the number of k kept times the smaller of \code{positives} and
+\code{n - positives}: a few milliseconds at \code{n = 1000}, half a second at \code{n = 10000}. Up to
+10000 subjects every k is computed. Above, up to \code{\link[=max_posterior_size]{max_posterior_size()}} (100000), only
+the k that carry all but 1e-16 of the weight are kept: the cut is found from bounds on
+the weights' tails before any weight is computed, and attribute \code{dropped} gives, per
+study, the bound on the weight left out.
 }
 \examples{
 # 12 positives among 80 tested, uniform prior, perfect test: the Beta(13, 69) posterior

@@ -65,6 +65,9 @@ CASES = [
     ("poor-test", (2.0, 8.0), (12.0, 8.0), (14.0, 6.0), 0.95, 0.15, 0.9),
     ("spike-prior", (0.5, 4.0), (90.0, 10.0), (95.0, 5.0), 0.95, 0.1, 0.95),
     ("rare-infection", (4.485, 162.8), (91.0, 11.0), (496.0, 6.0), 0.95, 0.02, 0.95),
+    # A very well-known test: g(p | pi) is a sharp ridge, and pi near 1 leaves m(pi) far
+    # below the doubles.
+    ("well-known-test", (2.0, 8.0), (98000.0, 2000.0), (99000.0, 1000.0), 0.95, 0.001, 0.95),
 ]
 
 

@@ -27,6 +27,7 @@ so a failure leaves the existing tables untouched.
 
 Writes tests/cpp/data/posterior_weights.csv, posterior_sets.csv, posterior_moments.csv.
 Usage: tools/gen_posterior_reference.py [data directory [case ...]]
+Named cases are computed again and replace their rows; the other rows are kept.
 """
 
 import math
@@ -60,6 +61,9 @@ CASES = [
     ("perfect_u", 3, 0, (0.5, 0.5), None, None, False),
     # All positive with an insensitive, specific test: P(T = t) far below the double range.
     ("improbable_1000", 1000, 1000, (1, 200), (20, 80), (990, 10), False),
+    # Above 10000 subjects the library keeps only the k that carry all but 1e-16 of the
+    # weight; this reference sums over every k.
+    ("cut_12000", 12000, 600, (2, 8), (45, 5), (995, 5), False),
 ]
 
 CONTENTS = [0.95, 0.5]
@@ -360,6 +364,16 @@ def main():
     fs.write(cols + ",by,level,pieces,lower1,upper1,lower2,upper2,length,content\n")
     fm.write(cols + ",mean,sd,x,cdf,upper,density\n")
     only = set(sys.argv[2:])
+    if only:
+        # Keep the rows of the other cases, in their order, ahead of the new ones.
+        for name, f in zip(names, (fw, fs, fm)):
+            path = os.path.join(out, name)
+            if os.path.exists(path):
+                for line in open(path).read().splitlines():
+                    if line.startswith("#") or line.startswith("case,"):
+                        continue
+                    if line.split(",", 1)[0] not in only:
+                        f.write(line + "\n")
     for name, n, t, prior, se, sp, exact in CASES:
         if only and name not in only:
             continue
@@ -375,14 +389,18 @@ def main():
         sp_ = sp or ("NA", "NA")
         lead = "%s,%d,%d,%r,%r,%s,%s,%s,%s" % (name, n, t, float(prior[0]), float(prior[1]),
                                                se_[0], se_[1], sp_[0], sp_[1])
+        # Above 10000 subjects the weights down to 1e-40 (what the cut's bound can be checked
+        # against) keep the table small.
+        smallest = mpf("1e-300") if n <= 10000 else mpf("1e-40")
         for k, wk in enumerate(w):
-            if wk > mpf("1e-300"):
+            if wk > smallest:
                 fw.write("%s,%d,%s\n" % (lead, k, mpmath.nstr(wk, 21, min_fixed=1, max_fixed=0)))
         # Distribution values in the tails need every component; sets do not.
         full = Mixture(n, prior, w, mpf("1e-300") if n <= 300 else mpf("1e-40"))
         mix = Mixture(n, prior, w, mpf("1e-25"))
         mean, sd = full.mean_sd()
-        xs = (0.001, 0.05, 0.1, 0.15, 0.2, 0.3, 0.5, 0.9, 0.999) if n <= 300 else (0.1, 0.15, 0.2)
+        xs = ((0.001, 0.05, 0.1, 0.15, 0.2, 0.3, 0.5, 0.9, 0.999) if n <= 300 else
+              (0.1, 0.15, 0.2) if n <= 10000 else (0.04, 0.05, 0.06))
         for x in sorted({mpf(v) for v in xs}):
             lower = full.cdf(x)
             if n > 300 and min(lower, full.upper(x)) < mpf("1e-30"):

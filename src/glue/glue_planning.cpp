@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "glue_interrupt.h"
+#include "status_labels.h"
 #include "planning/fast_criteria.h"
 #include "planning/imperfect_test.h"
 #include "planning/large_n_limit.h"
@@ -55,52 +56,69 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   return true;
 }
 
-// The names of the returned vector, in the order fillResult() writes it. Status is 0 when
-// every asked criterion is a number, 3 when a criterion is NaN because a posterior is beyond
-// what the computation resolves, 2 for a model outside the domain; the last three are the
-// error bounds of alc, acc and woc.
-constexpr const char* kResultNames[] = {"alc",       "acc",      "woc",    "woc_lower",
-                                        "skipped",   "outcomes", "status", "alc_bound",
-                                        "acc_bound", "woc_bound"};
+// The names of the returned vector, in the order fillResult() writes it; the last three are
+// the error bounds of alc, acc and woc. The status goes with it as the attribute "status", a
+// factor of kPosteriorStatusLabels: "converged" when every asked criterion is a number,
+// "unresolved" when a criterion is NaN because a posterior is beyond what the computation
+// resolves, "invalid" for a model outside the domain.
+constexpr const char* kResultNames[] = {
+    "alc", "acc", "woc", "woc_lower", "skipped", "outcomes", "alc_bound", "acc_bound", "woc_bound"};
 constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
 
 // The exact routes' bounds: the skipped outcomes for the averages (their values lie in
 // [0, 1]), and the range the skipped outcomes leave for the worst outcome, each with the set
 // searches' own accuracy.
-bool fillResult(const betaplan::planning::CriteriaValues& values, double* out) {
-  out[0] = values.alc;
-  out[1] = values.acc;
-  out[2] = values.woc;
-  out[3] = values.wocLower;
-  out[4] = values.skippedMass;
-  out[5] = values.outcomes;
-  out[6] = values.status == betaplan::posterior::Status::converged    ? 0
-           : values.status == betaplan::posterior::Status::unresolved ? 3
-                                                                      : 2;
-  out[7] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
-  out[8] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
-  out[9] = values.woc - values.wocLower + betaplan::planning::kSetSearchAccuracy;
+// The doubles of a result and its status.
+struct Result {
+  double values[kResultLength];
+  betaplan::posterior::Status status = betaplan::posterior::Status::invalid;
+};
+
+bool fillResult(const betaplan::planning::CriteriaValues& values, Result& out) {
+  out.values[0] = values.alc;
+  out.values[1] = values.acc;
+  out.values[2] = values.woc;
+  out.values[3] = values.wocLower;
+  out.values[4] = values.skippedMass;
+  out.values[5] = values.outcomes;
+  out.values[6] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
+  out.values[7] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
+  out.values[8] = values.woc - values.wocLower + betaplan::planning::kSetSearchAccuracy;
+  // The planning core reports converged, unresolved or (outside the domain) anything else.
+  out.status = values.status == betaplan::posterior::Status::converged ||
+                       values.status == betaplan::posterior::Status::unresolved
+                   ? values.status
+                   : betaplan::posterior::Status::invalid;
   return true;
 }
 
-bool fillBounded(const betaplan::planning::BoundedCriteria& r, double* out) {
+bool fillBounded(const betaplan::planning::BoundedCriteria& r, Result& out) {
   fillResult(r.values, out);
-  out[7] = r.alcBound;
-  out[8] = r.accBound;
-  out[9] = r.wocBound;
+  out.values[6] = r.alcBound;
+  out.values[7] = r.accBound;
+  out.values[8] = r.wocBound;
   return true;
 }
 
-void setResultNames(SEXP result) {
+// The named R doubles of a result with its status factor. Allocates: no C++ object may be
+// alive that R's error would jump over (`result` is plain data).
+SEXP resultToR(const Result& result) {
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, kResultLength));
+  std::copy(result.values, result.values + kResultLength, REAL(out));
   SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
   for (int k = 0; k < kResultLength; ++k)
     SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
-  Rf_setAttrib(result, R_NamesSymbol, names);
-  UNPROTECT(1);
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  SEXP status = PROTECT(Rf_ScalarInteger(
+      betaplan::glue::statusCode(betaplan::glue::kPosteriorStatusLabels, result.status)));
+  Rf_setAttrib(out, Rf_install("status"),
+               betaplan::glue::asStatusFactor(status, betaplan::glue::kPosteriorStatusLabels));
+  UNPROTECT(3);
+  return out;
 }
 
 bool perfectTest(int n, const double* prevalence, const betaplan::planning::CriteriaRequest& r,
-                 double* out, SEXP token) {
+                 Result& out, SEXP token) {
   betaplan::planning::PerfectTestEvaluation evaluation(n, prevalence[0], prevalence[1], r);
   return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock, token) &&
          fillResult(evaluation.finish(), out);
@@ -112,7 +130,7 @@ betaplan::posterior::StudyModel imperfectModel(int n, const double* shapes) {
 
 // The joint table is built in the constructor, with interrupt checks between its rows.
 bool exactImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                        double* out, SEXP token) {
+                        Result& out, SEXP token) {
   // The table's build checks for an interrupt between blocks of its rows.
   R_xlen_t rows = 0;
   bool unwind = false;
@@ -138,7 +156,7 @@ bool twoDoubles(SEXP x) {
 
 // Steps of the default route are a few rows or set searches per thread.
 bool fastImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                       int threads, double* out, SEXP token) {
+                       int threads, Result& out, SEXP token) {
   betaplan::planning::FastImperfectEvaluation evaluation(imperfectModel(n, shapes), r, threads);
   constexpr long kMaxSteps = 100000000;  // far beyond the steps of any n of the method
   for (long step = 0; step < kMaxSteps && evaluation.step(); ++step) {
@@ -205,30 +223,29 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
   const int threadCount = INTEGER(threads)[0];
 
   SEXP token = PROTECT(R_MakeUnwindCont());
-  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
+  Result result;
   bool done = false;
   bool outOfMemory = false;
   try {
-    done = perfect ? perfectTest(size, shapes, request, REAL(result), token)
-           : exactRoute
-               ? exactImperfectTest(size, shapes, request, REAL(result), token)
-               : fastImperfectTest(size, shapes, request, threadCount, REAL(result), token);
+    done = perfect      ? perfectTest(size, shapes, request, result, token)
+           : exactRoute ? exactImperfectTest(size, shapes, request, result, token)
+                        : fastImperfectTest(size, shapes, request, threadCount, result, token);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   } catch (const std::system_error&) {
     outOfMemory = true;  // no thread could be started
   }
   if (outOfMemory) {
-    UNPROTECT(2);
+    UNPROTECT(1);
     Rf_error("not enough memory for the outcomes of n = %d", size);
   }
   if (!done) {
     // Every C++ object of the evaluation is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  setResultNames(result);
-  UNPROTECT(2);
-  return result;
+  SEXP out = resultToR(result);
+  UNPROTECT(1);
+  return out;
 }
 
 // P(T = 0), ..., P(T = n) for the positives of a perfect test under the prior `prevalence`,
@@ -260,9 +277,10 @@ SEXP C_beta_binomial(SEXP n, SEXP prevalence) {
 // The large-n limit of the criteria of an imperfect test: priors, targets and want as for
 // C_planning_criteria, the test priors given. Returns the named doubles of C_planning_criteria:
 // alc, acc, woc, woc (as woc_lower), 0 skipped, the number of values of pi searched as
-// `outcomes`, status 0 (3 where the quadrature over pi did not meet its tolerance, the values
-// then NaN), and NA bounds: the limit's accuracy is its quadrature's tolerance, not a bound of
-// the kind the routes at finite n give. A perfect test's limits (0, 1, 0) are R's to give.
+// `outcomes`, and NA bounds, with the status "converged" ("unresolved" where the quadrature
+// over pi did not meet its tolerance, the values then NaN): the limit's accuracy is its
+// quadrature's tolerance, not a bound of the kind the routes at finite n give. A perfect test's
+// limits (0, 1, 0) are R's to give.
 SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                       SEXP want) {
   if (!twoDoubles(prevalence) || !twoDoubles(sensitivity) || !twoDoubles(specificity))
@@ -273,7 +291,7 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
                                                   {REAL(specificity)[0], REAL(specificity)[1]}};
 
   SEXP token = PROTECT(R_MakeUnwindCont());
-  SEXP result = PROTECT(Rf_allocVector(REALSXP, kResultLength));
+  Result result;
   bool outOfMemory = false;
   bool unwind = false;
   try {
@@ -284,31 +302,32 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
           unwind = unwind || betaplan::glue::unwindRequested(token, searched++);
           return !unwind;
         });
-    double* out = REAL(result);
+    double* out = result.values;
     out[0] = v.alc;
     out[1] = v.acc;
     out[2] = v.woc;
     out[3] = v.woc;
     out[4] = 0.0;
     out[5] = v.positiveNodes;
-    out[6] = v.converged ? 0 : 3;
+    out[6] = NA_REAL;
     out[7] = NA_REAL;
     out[8] = NA_REAL;
-    out[9] = NA_REAL;
+    result.status = v.converged ? betaplan::posterior::Status::converged
+                                : betaplan::posterior::Status::unresolved;
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   if (outOfMemory) {
-    UNPROTECT(2);
+    UNPROTECT(1);
     Rf_error("not enough memory for the large-n limit");
   }
   if (unwind) {
     // Every C++ object of the limit is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  setResultNames(result);
-  UNPROTECT(2);
-  return result;
+  SEXP out = resultToR(result);
+  UNPROTECT(1);
+  return out;
 }
 
 // The largest n of the method: for a perfect test when `perfect` is TRUE, else for an

@@ -104,16 +104,19 @@ int valueKind(SEXP what) {
 extern "C" {
 
 /* The mixture weights w_0..w_n after `positives` of `n`; sensitivity and specificity NULL for
- * a perfect test. NULL when the model is outside the domain. */
+ * a perfect test. NULL when the model is outside the domain. Attribute "dropped": a bound on
+ * the weight of the k left out (0 up to 10000 subjects, where every k is computed). */
 SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, SEXP specificity) {
   bool noMemory = false;
   bool valid = false;
+  double dropped = 0.0;
   std::vector<double> values;
   try {
     const post::StudyModel model{Rf_asInteger(n), shapes(prior), Rf_isNull(sensitivity) == TRUE,
                                  shapes(sensitivity), shapes(specificity)};
     post::MixtureWeights w = post::mixtureWeights(model, Rf_asInteger(positives));
     valid = w.status != post::Status::invalid;
+    dropped = w.droppedBound;
     values.swap(w.weight);
   } catch (const std::bad_alloc&) {
     noMemory = true;
@@ -121,7 +124,13 @@ SEXP C_posterior_weights(SEXP n, SEXP positives, SEXP prior, SEXP sensitivity, S
   if (noMemory) {
     Rf_error("%s", kNoMemory);
   }
-  return valid ? doubleVector(values) : R_NilValue;
+  if (!valid) {
+    return R_NilValue;
+  }
+  SEXP out = PROTECT(doubleVector(values));
+  Rf_setAttrib(out, Rf_install("dropped"), Rf_ScalarReal(dropped));
+  UNPROTECT(1);
+  return out;
 }
 
 /* The highest-density set of the mixture with the given weights at `level` (a content, or a

@@ -43,6 +43,14 @@ double LogBetaDensity::operator()(double x) const {
   return powerTerm(a_ - 1.0, std::log(x)) + powerTerm(b_ - 1.0, std::log1p(-x)) + logNormaliser_;
 }
 
+double LogBetaDensity::at(double x, double oneMinusX) const {
+  if (!(x >= 0.0 && x <= 1.0 && oneMinusX >= 0.0 && oneMinusX <= 1.0)) {
+    return -kInfinity;
+  }
+  return powerTerm(a_ - 1.0, std::log(x)) + powerTerm(b_ - 1.0, std::log(oneMinusX)) +
+         logNormaliser_;
+}
+
 double LogBetaDensity::mean() const {
   return a_ / (a_ + b_);
 }
@@ -50,6 +58,15 @@ double LogBetaDensity::mean() const {
 double LogBetaDensity::sd() const {
   const double s = a_ + b_;
   return std::sqrt(a_ * b_ / (s * s * (s + 1.0)));
+}
+
+ConditionedPrior::LinearImage ConditionedPrior::linearImage(double wx, double wy, double x) const {
+  // Each numerator with one rounding (fused), and 1 - y from wy - pi, which is exact where it
+  // cancels (Sterbenz): y and 1 - y are each right to a few ulps even where they are tiny,
+  // as at a sharp test prior's tail, where (1 - y)^(shape - 1) with a shape of thousands
+  // turns an absolute error of an ulp of 1 into noise far above the inner tolerance.
+  return {std::clamp(std::fma(-wx, x, pi_) / wy, 0.0, 1.0),
+          std::clamp(std::fma(wx, x, wy - pi_) / wy, 0.0, 1.0)};
 }
 
 double ConditionedPrior::logLikelihood(double p) const {
@@ -62,12 +79,16 @@ double ConditionedPrior::logLikelihood(double p) const {
   // pi = p s + q u: integrated over s while p <= 1/2 and over u beyond, so that the variable
   // of integration ranges over at least as much of [0, 1] as the other one.
   const double q = 1.0 - p;
-  return p <= 0.5 ? logLinearConvolution(sensitivity_, falsePositive_, p, q)
-                  : logLinearConvolution(falsePositive_, sensitivity_, q, p);
+  // Once the scan has found the top of f_prev h, an unresolved h whose bound puts f_prev h
+  // below negligibleJoint_ counts as 0 (see there); before, only one below e^kNegligibleLog.
+  const double negligible =
+      std::isnan(negligibleJoint_) ? kNegligibleLog : negligibleJoint_ - prevalence_(p);
+  return p <= 0.5 ? logLinearConvolution(sensitivity_, falsePositive_, p, q, negligible)
+                  : logLinearConvolution(falsePositive_, sensitivity_, q, p, negligible);
 }
 
 double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy,
-                                              double wx, double wy) const {
+                                              double wx, double wy, double negligible) const {
   // log int f_x(x) f_y(y(x)) / wy dx, y(x) = (pi - wx x) / wy, over the x that keep x and
   // y(x) in [0, 1].
   const double low = std::max(0.0, (pi_ - wy) / wx);
@@ -77,8 +98,8 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   }
   const double logWy = std::log(wy);
   const auto logIntegrand = [&](double x) {
-    const double y = std::clamp((pi_ - wx * x) / wy, 0.0, 1.0);
-    return fx(x) + fy(y) - logWy;
+    const LinearImage y = linearImage(wx, wy, x);
+    return fx(x) + fy.at(y.value, y.complement) - logWy;
   };
   // The product of the two densities in x, each approximated by a normal one: f_x centred at
   // E x, f_y(y(x)) at (pi - wy E y) / wx with spread sd(y) wy / wx.
@@ -91,6 +112,12 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   const double sd = 1.0 / std::sqrt(precision);
   std::vector<double> breaks;
   addSpread(breaks, centre, sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
+  // With no shape below 1 the log integrand is concave in x (a sum of concave functions of
+  // affine maps of x), and its peak is found exactly. The normal approximation alone misses
+  // it by many of its widths when f_y is taken far in its tail (a very well-known test, p
+  // near pi), and the scale at its breaks then lies thousands of nats below the peak.
+  const LogConcavePeak peak = concavePeak(fx, fy, wx, wy, low, high);
+  addSpread(breaks, peak.x, peak.sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
   // The integrand is taken relative to its largest value at the breaks and the midpoint.
   double scale = logIntegrand(0.5 * (low + high));
   for (double x : breaks) {
@@ -126,9 +153,43 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
     // caller can see it: a joint density that small is 0 in a double next to the e^-745 that
     // m(pi) would need, whatever the scale it is taken against within e^(-kNegligibleLog / 2).
     const double bound = largestLogIntegrand(fx, fy, wx, wy, low, high) + std::log(high - low);
-    return bound < kNegligibleLog ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
+    return bound < negligible ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
   }
   return scale + std::log(r.value);
+}
+
+ConditionedPrior::LogConcavePeak ConditionedPrior::concavePeak(const LogBetaDensity& fx,
+                                                               const LogBetaDensity& fy, double wx,
+                                                               double wy, double low,
+                                                               double high) const {
+  const double ax = fx.shape1() - 1.0, bx = fx.shape2() - 1.0;
+  const double ay = fy.shape1() - 1.0, by = fy.shape2() - 1.0;
+  if (!(ax >= 0.0 && bx >= 0.0 && ay >= 0.0 && by >= 0.0) || !(high > low)) {
+    return {std::numeric_limits<double>::quiet_NaN(), 0.0};
+  }
+  const double ratio = wx / wy;  // -dy/dx
+  // d/dx of log f_x(x) + log f_y(y(x)): decreasing in x.
+  const auto slope = [&](double x) {
+    const LinearImage y = linearImage(wx, wy, x);
+    return (ax / x - bx / (1.0 - x)) - ratio * (ay / y.value - by / y.complement);
+  };
+  double a = low;
+  double b = high;
+  for (int step = 0; step < kMaxPeakSteps && b - a > 1e-15 * b; ++step) {
+    const double mid = 0.5 * (a + b);
+    if (slope(mid) > 0.0) {
+      a = mid;
+    } else {
+      b = mid;
+    }
+  }
+  const double x = 0.5 * (a + b);
+  const LinearImage y = linearImage(wx, wy, x);
+  const double curvature =
+      -(ax / (x * x) + bx / ((1.0 - x) * (1.0 - x))) -
+      ratio * ratio * (ay / (y.value * y.value) + by / (y.complement * y.complement));
+  const double sd = curvature < 0.0 ? 1.0 / std::sqrt(-curvature) : 0.0;
+  return {x, std::isfinite(sd) ? sd : 0.0};
 }
 
 double ConditionedPrior::largestLogIntegrand(const LogBetaDensity& fx, const LogBetaDensity& fy,
@@ -189,13 +250,29 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   scan.erase(std::unique(scan.begin(), scan.end()), scan.end());
   std::vector<double> logValue(scan.size());
   shift_ = -kInfinity;
+  // First with every unresolved h counted as 0, which finds the top of the resolved values;
+  // the unresolved points are then taken again against that top.
+  negligibleJoint_ = kInfinity;
+  std::vector<std::size_t> unresolved;
   for (std::size_t i = 0; i < scan.size(); ++i) {
     logValue[i] = logJoint(scan[i]);
+    if (std::isnan(logValue[i])) {
+      unresolved.push_back(i);
+      continue;
+    }
+    shift_ = std::max(shift_, logValue[i]);
+  }
+  // The mass integrand is exp(log f_prev h - shift): a joint value below e^-kNegligibleGap
+  // of the scan's top is 0 in it whether or not h is resolved. The true top is at least the
+  // scan's, so the level holds for any shift the retries below raise it to.
+  negligibleJoint_ = std::isfinite(shift_) ? shift_ - kNegligibleGap : -kInfinity;
+  for (std::size_t i : unresolved) {
+    logValue[i] = std::isfinite(negligibleJoint_) ? logJoint(scan[i])
+                                                  : std::numeric_limits<double>::quiet_NaN();
     if (std::isnan(logValue[i])) {
       logMarginal_ = logValue[i];
       return;
     }
-    shift_ = std::max(shift_, logValue[i]);
   }
   if (!std::isfinite(shift_)) {
     // No mass that a double can show: m(pi) is 0 to double precision.

@@ -42,6 +42,8 @@ class LogBetaDensity {
   explicit LogBetaDensity(posterior::BetaShapes shapes);
   // log f(x) for x in [0, 1]: -inf (+inf) at an end where the shape is above (below) 1.
   double operator()(double x) const;
+  // The same with 1 - x given (computed without cancellation by the caller).
+  double at(double x, double oneMinusX) const;
   double mean() const;
   double sd() const;
   double shape1() const { return a_; }
@@ -83,7 +85,20 @@ class ConditionedPrior {
 
  private:
   double logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
-                              double wy) const;
+                              double wy, double negligible) const;
+  // y(x) = (pi - wx x) / wy and 1 - y(x), each clamped to [0, 1].
+  struct LinearImage {
+    double value, complement;
+  };
+  LinearImage linearImage(double wx, double wy, double x) const;
+  // The peak of log f_x(x) + log f_y(y(x)) over [low, high] by bisection on its slope, and
+  // the spread its curvature gives there (sd 0 where that is not finite); x NaN when a shape
+  // is below 1 (the log integrand is then not concave).
+  struct LogConcavePeak {
+    double x, sd;
+  };
+  LogConcavePeak concavePeak(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
+                             double wy, double low, double high) const;
   // An upper bound of log f_x(x) f_y(y(x)) / wy over [low, high]; +inf when a shape is at
   // most 1.
   double largestLogIntegrand(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
@@ -96,7 +111,11 @@ class ConditionedPrior {
   double pi_;
   bool valid_ = false;
   double shift_ = -HUGE_VAL;  // the largest log f_prev h seen on the scan
-  double total_ = 0.0;        // int exp(log f_prev h - shift)
+  // The level of log f_prev h below which an unresolved h counts as 0: +inf during the first
+  // pass of the scan, kNegligibleGap below its top after it; NaN (e^kNegligibleLog for h
+  // alone) before the scan.
+  double negligibleJoint_ = NAN;
+  double total_ = 0.0;  // int exp(log f_prev h - shift)
   double logMarginal_ = 0.0;
   double mean_ = 0.0;
   double sd_ = 0.0;

@@ -233,7 +233,8 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
     out.alc = r.value[1] / mass;
   }
   if (request.wantCoverage) {
-    out.acc = r.value[2] / mass;
+    // Each C(pi) is at most 1: a ratio above it is rounding.
+    out.acc = std::min(1.0, r.value[2] / mass);
   }
   if (!request.wantLength) {
     return out;

@@ -72,7 +72,15 @@ constexpr double kScaleRetryStep = 600.0;
 // counts as 0 (met for a test prior like Beta(98000, 2000) at s of 0.01, some 470000 nats
 // below its peak).
 constexpr double kNegligibleLog = -1e4;
+// Once the top of log f_prev h over the scan is known, an inner integral bounded below
+// e^-kNegligibleGap of it counts as 0: the mass integrand exp(log f_prev h - top) is 0 in a
+// double there (e^-750 < 2^-1074) whatever the integral's value. Met for the same test prior
+// at pi near 1, where m(pi) itself is some e^-4000 and no point of the scan reaches
+// e^kNegligibleLog.
+constexpr double kNegligibleGap = 750.0;
 constexpr int kMaxScaleRetries = 8;
+// Bisection steps for the peak of a concave log integrand of h (ample for 1e-15 relative).
+constexpr int kMaxPeakSteps = 200;
 // The smallest Beta shape at an end the doubles cannot approach closer than an ulp (1 for the
 // prevalence after mirroring, either end of a test prior): the mass lost within that ulp is
 // about ulp^shape / shape, 2^(-53 * 0.45) / 0.45 ~ 1.5e-7 here, within the stated 1e-6.

@@ -5,9 +5,18 @@
 namespace betaplan::posterior {
 
 // Largest study for the posterior of one outcome. Its mixture weights cost about
-// 2 (n + 1) min(t, n - t) ratio steps (0.5 s for t = n / 2 at this bound, measured through R);
-// the mixture has up to n + 1 components.
-constexpr int kMaxStudySize = 10000;
+// 2 (last - first + 1) min(t, n - t) ratio steps over the kept k (mixture_weights.h); the
+// mixture has up to n + 1 components.
+constexpr int kMaxStudySize = 100000;
+
+// The weights of one outcome leave out the k whose summed weight is bounded by this
+// (mixture_weights.h), in studies of more than kLargestFullStudy subjects; up to it every
+// k is computed, as before the cut existed (every weight to its full relative accuracy,
+// down to the least double). Each cut is found by at most kMaxTailSteps bisection steps
+// (log2 of the largest study is 17).
+constexpr double kWeightTailMass = 1e-16;
+constexpr int kLargestFullStudy = 10000;
+constexpr int kMaxTailSteps = 64;
 
 // Largest study for the joint table of every outcome: its convolution costs about n^3 / 6
 // multiply-adds with flat test priors (about 1.3e9 at n = 2000, 2.1e10 at this bound) and

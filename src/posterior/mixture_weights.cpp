@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 
 #include "posterior/beta_binomial_terms.h"
 #include "posterior/limits.h"
@@ -73,9 +74,27 @@ Scaled convolutionTerm(int first, int last, int t, const std::vector<double>& ma
   return multiply({total, reference}, {1.0, 0});
 }
 
+Scaled sumOfTwo(Scaled a, Scaled b) {
+  const std::vector<double> m = {a.mantissa, b.mantissa};
+  const std::vector<int> e = {a.exponent, b.exponent};
+  return sum(m, e, 0, 1);
+}
+
+// a <= b for positive Scaled values (zero mantissas allowed).
+bool atMost(Scaled a, Scaled b) {
+  if (!(a.mantissa > 0.0)) {
+    return true;
+  }
+  if (!(b.mantissa > 0.0)) {
+    return false;
+  }
+  const Scaled ratio = divide(a, b);
+  return toDouble(ratio, 0) <= 1.0 && scaledLog2(ratio) <= 1;
+}
+
 }  // namespace
 
-MixtureWeights mixtureWeights(const StudyModel& model, int positives) {
+MixtureWeights mixtureWeights(const StudyModel& model, int positives, bool everyK) {
   if (!validModel(model) || positives < 0 || positives > model.n) {
     return {{}, Status::invalid};
   }
@@ -83,7 +102,10 @@ MixtureWeights mixtureWeights(const StudyModel& model, int positives) {
   std::vector<double> weight(static_cast<std::size_t>(n) + 1, 0.0);
   if (model.perfectTest) {
     weight[static_cast<std::size_t>(positives)] = 1.0;
-    return {weight, Status::converged};
+    MixtureWeights out{weight, Status::converged};
+    out.first = positives;
+    out.last = positives;
+    return out;
   }
   // Counting the negatives swaps each test prior's shapes.
   const bool negatives = 2 * positives > n;
@@ -104,9 +126,8 @@ MixtureWeights mixtureWeights(const StudyModel& model, int positives) {
   const std::size_t width = static_cast<std::size_t>(t) + 1;
   std::vector<double> mantissaY(width), mantissaZ(width);
   std::vector<int> exponentY(width), exponentZ(width);
-  std::vector<double> jointMantissa(static_cast<std::size_t>(n) + 1);
-  std::vector<int> jointExponent(static_cast<std::size_t>(n) + 1);
-  for (int k = 0; k <= n; ++k) {
+  // P(K = k, T = t), up to the common factor of the K terms.
+  const auto jointAt = [&](int k) {
     const int yFirst = std::max(0, t - (n - k));
     const int yLast = std::min(k, t);
     betaBinomialWalk(k, yLast, ySuccess, yFailure, anchorY[static_cast<std::size_t>(k)], mantissaY,
@@ -115,21 +136,145 @@ MixtureWeights mixtureWeights(const StudyModel& model, int positives) {
                      anchorZ[static_cast<std::size_t>(n - k)], mantissaZ, exponentZ);
     const Scaled conditional =
         convolutionTerm(yFirst, yLast, t, mantissaY, exponentY, mantissaZ, exponentZ);
-    const Scaled joint =
-        multiply({mantissaK[static_cast<std::size_t>(k)], exponentK[static_cast<std::size_t>(k)]},
-                 conditional);
+    return multiply(
+        {mantissaK[static_cast<std::size_t>(k)], exponentK[static_cast<std::size_t>(k)]},
+        conditional);
+  };
+
+  const KeptComponents kept = everyK || n <= kLargestFullStudy
+                                  ? KeptComponents{0, n, {0.0, 0}}
+                                  : keptComponents(n, t, {ySuccess, yFailure}, {zSuccess, zFailure},
+                                                   anchorY, anchorZ, mantissaK, exponentK, jointAt);
+  std::vector<double> jointMantissa(static_cast<std::size_t>(n) + 1, 0.0);
+  std::vector<int> jointExponent(static_cast<std::size_t>(n) + 1, 0);
+  for (int k = kept.first; k <= kept.last; ++k) {
+    const Scaled joint = jointAt(k);
     jointMantissa[static_cast<std::size_t>(k)] = joint.mantissa;
     jointExponent[static_cast<std::size_t>(k)] = joint.exponent;
   }
 
-  const Scaled total = sum(jointMantissa, jointExponent, 0, n);
+  const Scaled total = sum(jointMantissa, jointExponent, kept.first, kept.last);
   if (!(total.mantissa > 0.0)) {
     return {{}, Status::invalid};
   }
-  for (std::size_t k = 0; k <= static_cast<std::size_t>(n); ++k) {
-    weight[k] = toDouble(divide({jointMantissa[k], jointExponent[k]}, total), 0);
+  for (int k = kept.first; k <= kept.last; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    weight[i] = toDouble(divide({jointMantissa[i], jointExponent[i]}, total), 0);
   }
-  return {weight, Status::converged};
+  MixtureWeights out{weight, Status::converged};
+  out.first = kept.first;
+  out.last = kept.last;
+  out.droppedBound = toDouble(divide(kept.droppedBound, total), 0);
+  return out;
+}
+
+KeptComponents keptComponents(int n, int t, BetaShapes y, BetaShapes z,
+                              const std::vector<Scaled>& anchorY,
+                              const std::vector<Scaled>& anchorZ,
+                              const std::vector<double>& mantissaK,
+                              const std::vector<int>& exponentK,
+                              const std::function<Scaled(int)>& jointAt) {
+  // A first P(T = t) from below: the largest joint term at a few k where the mass may lie
+  // (the k that explains t on average, the prior's mode of K, and both ends).
+  const double meanY = y.shape1 / (y.shape1 + y.shape2);
+  const double meanZ = z.shape1 / (z.shape1 + z.shape2);
+  std::vector<int> pilots = {0, n};
+  if (meanY != meanZ) {
+    const double centre = (t - n * meanZ) / (meanY - meanZ);
+    pilots.push_back(static_cast<int>(std::clamp(std::round(centre), 0.0, static_cast<double>(n))));
+  }
+  int priorMode = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (!atMost({mantissaK[static_cast<std::size_t>(k)], exponentK[static_cast<std::size_t>(k)]},
+                {mantissaK[static_cast<std::size_t>(priorMode)],
+                 exponentK[static_cast<std::size_t>(priorMode)]})) {
+      priorMode = k;
+    }
+  }
+  pilots.push_back(priorMode);
+  Scaled floor{0.0, 0};
+  int peak = 0;
+  for (int k : pilots) {
+    const Scaled j = jointAt(k);
+    if (!atMost(j, floor)) {
+      floor = j;
+      peak = k;
+    }
+  }
+  KeptComponents out{0, n, {0.0, 0}};
+  if (!(floor.mantissa > 0.0)) {
+    return out;
+  }
+  // Each tail may leave out half the allowed share of that lower bound.
+  const Scaled allowed = multiply(floor, {0.5 * kWeightTailMass, 0});
+  std::vector<double> mantissa;
+  std::vector<int> exponent;
+  // Below k: T = t needs t - k <= Z <= t among the n - j healthy of every j < k, and both
+  // tails of Z rise with j (Z gains a subject with each healthy one fewer; the threshold
+  // t - j falls with it), so sum_{j < k} P(K = j, T = t) <= P(K < k) times the smaller of
+  // P(Z >= t - k + 1) and P(Z <= t), Z among n - k + 1. Rising in k.
+  const auto lowerTail = [&](int k) -> Scaled {
+    if (k <= 0) {
+      return {0.0, 0};
+    }
+    const int m = n - (k - 1);
+    const int need = t - (k - 1);
+    betaBinomialWalk(m, m, z.shape1, z.shape2, anchorZ[static_cast<std::size_t>(m)], mantissa,
+                     exponent);
+    const Scaled atLeast = need <= 0  ? Scaled{1.0, 0}
+                           : need > m ? Scaled{0.0, 0}
+                                      : sum(mantissa, exponent, need, m);
+    const Scaled atMostT = t >= m ? Scaled{1.0, 0} : sum(mantissa, exponent, 0, t);
+    const Scaled tail = atMost(atLeast, atMostT) ? atLeast : atMostT;
+    return multiply(tail, sum(mantissaK, exponentK, 0, k - 1));
+  };
+  // Above k: T = t needs t - (n - j) <= Y <= t among the j diseased of every j > k, and both
+  // tails of Y fall with j, so sum_{j > k} P(K = j, T = t) <= P(K > k) times the smaller of
+  // P(Y <= t) and P(Y >= t - n + k + 1), Y among k + 1. Falling in k.
+  const auto upperTail = [&](int k) -> Scaled {
+    if (k >= n) {
+      return {0.0, 0};
+    }
+    const int m = k + 1;
+    const int need = t - (n - m);
+    betaBinomialWalk(m, m, y.shape1, y.shape2, anchorY[static_cast<std::size_t>(m)], mantissa,
+                     exponent);
+    const Scaled atMostT = t >= m ? Scaled{1.0, 0} : sum(mantissa, exponent, 0, t);
+    const Scaled atLeast = need <= 0  ? Scaled{1.0, 0}
+                           : need > m ? Scaled{0.0, 0}
+                                      : sum(mantissa, exponent, need, m);
+    const Scaled tail = atMost(atLeast, atMostT) ? atLeast : atMostT;
+    return multiply(tail, sum(mantissaK, exponentK, k + 1, n));
+  };
+  // The largest first k (at most the peak) whose lower tail is within the allowed share,
+  // and the smallest last k (at least the peak) whose upper tail is: bisections on the
+  // monotone bounds.
+  int a = 0;
+  int b = peak;
+  for (int step = 0; step < kMaxTailSteps && b > a; ++step) {
+    const int mid = a + (b - a + 1) / 2;
+    if (atMost(lowerTail(mid), allowed)) {
+      a = mid;
+    } else {
+      b = mid - 1;
+    }
+  }
+  out.first = a;
+  a = peak;
+  b = n;
+  for (int step = 0; step < kMaxTailSteps && b > a; ++step) {
+    const int mid = a + (b - a) / 2;
+    if (atMost(upperTail(mid), allowed)) {
+      b = mid;
+    } else {
+      a = mid + 1;
+    }
+  }
+  out.last = b;
+  const Scaled low = lowerTail(out.first);
+  const Scaled high = upperTail(out.last);
+  out.droppedBound = sumOfTwo(low, high);
+  return out;
 }
 
 }  // namespace betaplan::posterior

@@ -110,7 +110,7 @@ test_that("bad input is refused before any native call, naming the argument", {
     list(quote(prevalence_posterior(1.5, 80)), "`positives` must be whole numbers"),
     list(quote(prevalence_posterior(1, 80.5)), "`n` must be whole numbers"),
     list(quote(prevalence_posterior("1", 80)), "`positives` must be a numeric vector"),
-    list(quote(prevalence_posterior(1, 10001)), "`n` must be at most 10000"),
+    list(quote(prevalence_posterior(1, 100001)), "`n` must be at most 100000"),
     list(quote(prevalence_posterior(1, 80, prior = c(1, 0))), "`prior` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, prior = 1)), "`prior` must be the two shapes"),
     list(quote(prevalence_posterior(1, 80, prior = c(1, Inf))), "`prior` must be the two shapes"),
@@ -226,4 +226,30 @@ test_that("test priors with shapes near the largest double give the posterior", 
   near_perfect <- prevalence_posterior(5, 20, prior = c(2, 8), sensitivity = c(1e307, 1),
                                        specificity = c(1e307, 1))
   expect_near(near_perfect$mean, 7 / 30, 1e-12)
+})
+
+test_that("surveys above 10000 subjects keep all but 1e-16 of the weight and say how much", {
+  test <- list(sensitivity = c(90, 10), specificity = c(95, 5))
+  post <- do.call(prevalence_posterior,
+                  c(list(c(5000, 40, NA), c(1e5, 2e4, 1e5), prevalence = c(3.5, 17.25)), test))
+  dropped <- attr(post, "dropped")
+  expect_true(all(dropped[1:2] >= 0 & dropped[1:2] <= 1e-16))
+  expect_true(is.na(dropped[[3L]]))
+  small <- do.call(prevalence_posterior, c(list(12, 80), test))
+  expect_identical(attr(small, "dropped"), 0)
+  expect_null(attr(as.data.frame(post), "dropped"))
+  for (study in 1:2) {
+    w <- attr(post, "weights")[[study]]
+    expect_length(w, post$n[[study]] + 1)
+    expect_equal(sum(w), 1, tolerance = 1e-13)
+    p <- c(0.025, 0.5, 0.975)
+    expect_equal(pposterior(qposterior(p, post, study), post, study), p, tolerance = 1e-9)
+    expect_equal(post$content[[study]], 0.95, tolerance = 1e-10)
+    expect_true(post$lower[[study]] < post$mean[[study]] &&
+                  post$mean[[study]] < post$upper[[study]])
+  }
+  withr::local_options(width = 80)
+  out <- capture.output(print(post), print(summary(post)))
+  expect_lte(max(nchar(out, type = "width")), 80L)
+  expect_gt(length(drawn(plot(post))), 0L)
 })

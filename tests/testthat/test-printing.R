@@ -40,7 +40,7 @@ test_that("sentences write small numbers plainly down to a millionth", {
   expect_true(any(grepl("0.0000243", out, fixed = TRUE)))
 })
 
-test_that("a posterior's summary fits 80 columns, with every set shown", {
+test_that("a posterior and its summary fit 80 columns, with every set and prior shown", {
   withr::local_options(width = 80)
   posteriors <- list(
     prevalence_posterior(c(2, 12, 30), c(80, 80, 80)),
@@ -55,6 +55,17 @@ test_that("a posterior's summary fits 80 columns, with every set shown", {
     expect_lte(max(nchar(out, type = "width")), 80L)
     for (set in s$set[!is.na(s$set)]) {
       expect_true(any(grepl(set, out, fixed = TRUE)), label = set)
+    }
+    # The posterior's own print breaks its lines between phrases, never inside a set.
+    printed <- capture.output(print(post))
+    expect_lte(max(nchar(printed, type = "width")), 80L)
+    expect_false(any(printed == ""))
+    joined <- paste(trimws(printed), collapse = " ")
+    for (set in s$set[!is.na(s$set)]) {
+      expect_true(grepl(set, joined, fixed = TRUE), label = set)
+    }
+    if (!is.null(attr(post, "priors")$sensitivity)) {
+      expect_match(joined, "sensitivity ~ Beta\\([0-9.]+, [0-9.]+\\), specificity ~ Beta")
     }
   }
 })

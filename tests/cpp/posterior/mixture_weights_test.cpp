@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "posterior/joint_table.h"
+#include "posterior/limits.h"
 #include "posterior_reference.h"
 
 namespace {
@@ -16,7 +17,9 @@ using namespace betaplan::posterior;
 using betaplan::testing::readWeightReference;
 
 // Weights within 1e-12 relative where they exceed 1e-300: the ratio recurrences take up to
-// 2n steps of a few ulps each, about 1e-12 at n = 2000 in the worst case.
+// 2n steps of a few ulps each, about 1e-12 at n = 2000 in the worst case. Above 10000
+// subjects the k outside the kept range are 0, and the reference's weight there is within
+// the reported bound.
 TEST(MixtureWeights, MatchTheReferenceWeights) {
   const auto references = readWeightReference();
   ASSERT_FALSE(references.empty()) << "tests/cpp/data/posterior_weights.csv is missing";
@@ -25,14 +28,23 @@ TEST(MixtureWeights, MatchTheReferenceWeights) {
     ASSERT_EQ(got.status, Status::converged) << name;
     ASSERT_EQ(got.weight.size(), ref.weight.size()) << name;
     double worst = 0.0;
+    double leftOut = 0.0;
     for (std::size_t k = 0; k < ref.weight.size(); ++k) {
-      if (ref.weight[k] > 1e-300) {
+      const int kk = static_cast<int>(k);
+      if (kk < got.first || kk > got.last) {
+        EXPECT_EQ(got.weight[k], 0.0) << name << " k = " << k;
+        leftOut += ref.weight[k];
+      } else if (ref.weight[k] > 1e-300) {
         worst = std::max(worst, std::fabs(got.weight[k] / ref.weight[k] - 1.0));
       } else {
-        EXPECT_LE(got.weight[k], 2e-300) << name << " k = " << k;
+        // Rows are left out at most 1e-300 (1e-40 above 10000 subjects).
+        EXPECT_LE(got.weight[k], ref.study.model.n > 10000 ? 2e-40 : 2e-300)
+            << name << " k = " << k;
       }
     }
     EXPECT_LE(worst, 1e-12) << name;
+    EXPECT_LE(leftOut, got.droppedBound * (1.0 + 1e-9)) << name;
+    EXPECT_LE(got.droppedBound, 1e-16) << name;
   }
 }
 
@@ -43,7 +55,9 @@ TEST(MixtureWeights, MatchTheReferenceWeights) {
 TEST(MixtureWeights, TheJointTableAndTheWalkAgreeOnEveryModel) {
   std::vector<StudyModel> models;
   for (const auto& entry : readWeightReference()) {
-    models.push_back(entry.second.study.model);
+    if (entry.second.study.model.n <= kMaxTableSize) {  // the table's own limit
+      models.push_back(entry.second.study.model);
+    }
   }
   const double huge = DBL_MAX / 4;
   models.push_back({20, {2.0, 8.0}, false, {1e307, 1.0}, {95.0, 5.0}});
@@ -132,6 +146,47 @@ TEST(MixtureWeights, PerfectTestAndInvalidInput) {
   bad = good;
   bad.n = -1;
   EXPECT_EQ(mixtureWeights(bad, 0).status, Status::invalid);
+}
+
+// Above 10000 subjects only the k that carry all but 1e-16 of the weight are computed: the
+// kept weights equal those of every k to 1e-12 relative, the left-out weight is within the
+// reported bound, and the bound is within 1e-16. Good and poor tests, a spike prior (weight
+// near k = 0 beside the interior mode), and outcomes at both ends and beyond n / 2.
+TEST(MixtureWeights, LargeStudiesKeepAllButTheirBoundOfTheWeight) {
+  struct Case {
+    const char* what;
+    StudyModel model;
+    int positives;
+    double keptShare;  // the kept k are fewer than this share of n + 1
+  };
+  const std::vector<Case> cases = {
+      {"good test", {20000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 2500, 0.5},
+      {"good test, t > n / 2", {20000, {3.5, 17.25}, false, {90, 10}, {95, 5}}, 12000, 0.9},
+      {"poor test", {12000, {2, 8}, false, {12, 8}, {14, 6}}, 4500, 1.0},
+      {"spike prior", {15000, {0.5, 4}, false, {45, 5}, {90, 10}}, 1600, 0.5},
+      {"no positives", {20000, {1, 1}, false, {45, 5}, {95, 5}}, 0, 0.5},
+      {"well-known test", {30000, {2, 8}, false, {98000, 2000}, {99000, 1000}}, 3000, 0.2},
+  };
+  for (const Case& c : cases) {
+    const MixtureWeights cut = mixtureWeights(c.model, c.positives);
+    const MixtureWeights all = mixtureWeights(c.model, c.positives, true);
+    ASSERT_EQ(cut.status, Status::converged) << c.what;
+    ASSERT_EQ(all.status, Status::converged) << c.what;
+    EXPECT_LE(cut.droppedBound, 1e-16) << c.what;
+    EXPECT_LT(cut.last - cut.first + 1, c.keptShare * (c.model.n + 1))
+        << c.what << ": the cut keeps " << cut.first << ".." << cut.last;
+    double dropped = 0.0;
+    for (int k = 0; k <= c.model.n; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      if (k < cut.first || k > cut.last) {
+        EXPECT_EQ(cut.weight[i], 0.0) << c.what << " k " << k;
+        dropped += all.weight[i];
+      } else if (all.weight[i] > 1e-300) {
+        EXPECT_NEAR(cut.weight[i], all.weight[i], 1e-12 * all.weight[i]) << c.what << " k " << k;
+      }
+    }
+    EXPECT_LE(dropped, cut.droppedBound * (1.0 + 1e-9) + 1e-300) << c.what;
+  }
 }
 
 }  // namespace

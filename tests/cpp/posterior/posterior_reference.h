@@ -34,7 +34,7 @@ inline PosteriorCase readCase(const std::vector<std::string>& f) {
 }
 
 // Reference weights by case: the case and its weights w_k (0 where the table has no row,
-// that is where the weight is at most 1e-300).
+// that is where the weight is at most 1e-300, or 1e-40 above 10000 subjects).
 struct WeightReference {
   PosteriorCase study;
   std::vector<double> weight;
