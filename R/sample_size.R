@@ -547,13 +547,18 @@ native_criteria <- function(n, plan, want) {
 # the computation cannot vouch for is NaN with status "unresolved", and warns here.
 quiet_criteria <- function(n, plan, want) {
   call <- host_quietly(native_criteria(n, plan, want))
-  if (identical(as.character(attr(call$value, "status")), "unresolved")) {
+  warn_unresolved_criteria(call$value, n)
+  structure(call$value, inaccurate = length(call$host) > 0L)
+}
+
+# The warning for criteria the computation could not vouch for (status "unresolved").
+warn_unresolved_criteria <- function(values, n) {
+  if (identical(as.character(attr(values, "status")), "unresolved")) {
     warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
                            "computation resolves (prevalence shapes plus n of %g or more, or a ",
                            "posterior set that could not be vouched for)"),
                     as.integer(n), .native$accurate_shape), call. = FALSE)
   }
-  structure(call$value, inaccurate = length(call$host) > 0L)
 }
 
 warn_inaccurate_criteria <- function(rows, where = "row") {

@@ -258,12 +258,7 @@ quiet_validation_outcomes <- function(n, plan, want) {
                              unname(plan$targets), want, isTRUE(plan$exact),
                              as.integer(plan$threads %||% 1L)))
   out <- call$value
-  if (identical(out$criteria[["status"]], 3)) {
-    warning(sprintf(paste0("n = %d: the criteria are NaN: a posterior is beyond what the ",
-                           "computation resolves (prevalence shapes plus n of %g or more, or a ",
-                           "posterior set that could not be vouched for)"),
-                    as.integer(n), .native$accurate_shape), call. = FALSE)
-  }
+  warn_unresolved_criteria(out$criteria, n)
   out$criteria <- structure(out$criteria, inaccurate = length(call$host) > 0L)
   out
 }

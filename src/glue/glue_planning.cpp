@@ -24,6 +24,7 @@
 #include <new>
 #include <system_error>
 
+#include "criteria_result.h"
 #include "glue_interrupt.h"
 #include "status_labels.h"
 #include "planning/fast_criteria.h"
@@ -56,72 +57,11 @@ bool evaluateInBlocks(Evaluation& evaluation, std::size_t block, SEXP token) {
   return true;
 }
 
-// The names of the returned vector, in the order fillResult() writes it; the last three are
-// the error bounds of alc, acc and woc. The status goes with it as the attribute "status", a
-// factor of kPosteriorStatusLabels: "converged" when every asked criterion is a number,
-// "unresolved" when a criterion is NaN because a posterior is beyond what the computation
-// resolves, "invalid" for a model outside the domain.
-constexpr const char* kResultNames[] = {
-    "alc", "acc", "woc", "woc_lower", "skipped", "outcomes", "alc_bound", "acc_bound", "woc_bound"};
-constexpr int kResultLength = sizeof(kResultNames) / sizeof(kResultNames[0]);
-
-// The exact routes' bounds: the skipped outcomes for the averages (their values lie in
-// [0, 1]), and the range the skipped outcomes leave for the worst outcome, each with the set
-// searches' own accuracy.
-// The doubles of a result and its status.
-struct Result {
-  double values[kResultLength];
-  betaplan::posterior::Status status = betaplan::posterior::Status::invalid;
-};
-
-bool fillResult(const betaplan::planning::CriteriaValues& values, Result& out) {
-  out.values[0] = values.alc;
-  out.values[1] = values.acc;
-  out.values[2] = values.woc;
-  out.values[3] = values.wocLower;
-  out.values[4] = values.skippedMass;
-  out.values[5] = values.outcomes;
-  out.values[6] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
-  out.values[7] = values.skippedMass + betaplan::planning::kSetSearchAccuracy;
-  out.values[8] = values.woc - values.wocLower + betaplan::planning::kSetSearchAccuracy;
-  // The planning core reports converged, unresolved or (outside the domain) anything else.
-  out.status = values.status == betaplan::posterior::Status::converged ||
-                       values.status == betaplan::posterior::Status::unresolved
-                   ? values.status
-                   : betaplan::posterior::Status::invalid;
-  return true;
-}
-
-bool fillBounded(const betaplan::planning::BoundedCriteria& r, Result& out) {
-  fillResult(r.values, out);
-  out.values[6] = r.alcBound;
-  out.values[7] = r.accBound;
-  out.values[8] = r.wocBound;
-  return true;
-}
-
-// The named R doubles of a result with its status factor. Allocates: no C++ object may be
-// alive that R's error would jump over (`result` is plain data).
-SEXP resultToR(const Result& result) {
-  SEXP out = PROTECT(Rf_allocVector(REALSXP, kResultLength));
-  std::copy(result.values, result.values + kResultLength, REAL(out));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, kResultLength));
-  for (int k = 0; k < kResultLength; ++k)
-    SET_STRING_ELT(names, k, Rf_mkChar(kResultNames[k]));
-  Rf_setAttrib(out, R_NamesSymbol, names);
-  SEXP status = PROTECT(Rf_ScalarInteger(
-      betaplan::glue::statusCode(betaplan::glue::kPosteriorStatusLabels, result.status)));
-  Rf_setAttrib(out, Rf_install("status"),
-               betaplan::glue::asStatusFactor(status, betaplan::glue::kPosteriorStatusLabels));
-  UNPROTECT(3);
-  return out;
-}
-
 bool perfectTest(int n, const double* prevalence, const betaplan::planning::CriteriaRequest& r,
-                 Result& out, SEXP token) {
+                 betaplan::glue::CriteriaResult& out, SEXP token) {
   betaplan::planning::PerfectTestEvaluation evaluation(n, prevalence[0], prevalence[1], r);
   return evaluateInBlocks(evaluation, kPerfectOutcomesPerBlock, token) &&
-         fillResult(evaluation.finish(), out);
+         betaplan::glue::fillResult(evaluation.finish(), out);
 }
 
 betaplan::posterior::StudyModel imperfectModel(int n, const double* shapes) {
@@ -130,7 +70,7 @@ betaplan::posterior::StudyModel imperfectModel(int n, const double* shapes) {
 
 // The joint table is built in the constructor, with interrupt checks between its rows.
 bool exactImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                        Result& out, SEXP token) {
+                        betaplan::glue::CriteriaResult& out, SEXP token) {
   // The table's build checks for an interrupt between blocks of its rows.
   R_xlen_t rows = 0;
   bool unwind = false;
@@ -143,10 +83,10 @@ bool exactImperfectTest(int n, const double* shapes, const betaplan::planning::C
     return false;
   }
   if (!evaluation.valid()) {
-    return fillResult(evaluation.finish(), out);
+    return betaplan::glue::fillResult(evaluation.finish(), out);
   }
   return evaluateInBlocks(evaluation, kImperfectOutcomesPerBlock, token) &&
-         fillResult(evaluation.finish(), out);
+         betaplan::glue::fillResult(evaluation.finish(), out);
 }
 
 // Two shapes c(shape1, shape2) of a Beta prior, or NULL.
@@ -156,7 +96,7 @@ bool twoDoubles(SEXP x) {
 
 // Steps of the default route are a few rows or set searches per thread.
 bool fastImperfectTest(int n, const double* shapes, const betaplan::planning::CriteriaRequest& r,
-                       int threads, Result& out, SEXP token) {
+                       int threads, betaplan::glue::CriteriaResult& out, SEXP token) {
   betaplan::planning::FastImperfectEvaluation evaluation(imperfectModel(n, shapes), r, threads);
   constexpr long kMaxSteps = 100000000;  // far beyond the steps of any n of the method
   for (long step = 0; step < kMaxSteps && evaluation.step(); ++step) {
@@ -164,7 +104,7 @@ bool fastImperfectTest(int n, const double* shapes, const betaplan::planning::Cr
       return false;
     }
   }
-  return fillBounded(evaluation.finish(), out);
+  return betaplan::glue::fillBounded(evaluation.finish(), out);
 }
 
 // The request of targets (level, width, worst: three doubles) and want (length criteria,
@@ -191,7 +131,7 @@ extern "C" {
 // priors both NULL for a perfect test (as in the posterior routines); targets: level, width,
 // worst; want: logical (length criteria, coverage criterion); exact: logical, the exact route
 // for an imperfect test; threads: the default route's threads. Returns the named doubles
-// described at kResultNames.
+// described in criteria_result.h.
 SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                          SEXP want, SEXP exact, SEXP threads) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
@@ -223,7 +163,7 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
   const int threadCount = INTEGER(threads)[0];
 
   SEXP token = PROTECT(R_MakeUnwindCont());
-  Result result;
+  betaplan::glue::CriteriaResult result;
   bool done = false;
   bool outOfMemory = false;
   try {
@@ -243,7 +183,7 @@ SEXP C_planning_criteria(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specifi
     // Every C++ object of the evaluation is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  SEXP out = resultToR(result);
+  SEXP out = betaplan::glue::resultToR(result);
   UNPROTECT(1);
   return out;
 }
@@ -291,7 +231,7 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
                                                   {REAL(specificity)[0], REAL(specificity)[1]}};
 
   SEXP token = PROTECT(R_MakeUnwindCont());
-  Result result;
+  betaplan::glue::CriteriaResult result;
   bool outOfMemory = false;
   bool unwind = false;
   try {
@@ -325,7 +265,7 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
     // Every C++ object of the limit is gone: R's own jump resumes.
     R_ContinueUnwind(token);
   }
-  SEXP out = resultToR(result);
+  SEXP out = betaplan::glue::resultToR(result);
   UNPROTECT(1);
   return out;
 }

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "criteria_result.h"
 #include "glue_interrupt.h"
 #include "planning/fast_criteria.h"
 #include "planning/imperfect_test.h"
@@ -36,30 +37,9 @@ constexpr long kMaxSteps = 100000000;         // far beyond the steps of any n o
 
 // The criteria and the per-outcome distribution of one evaluation.
 struct Evaluated {
-  double criteria[10];
+  betaplan::glue::CriteriaResult criteria;
   std::vector<double> probability, length, spread;
 };
-
-// The layout of C_planning_criteria's result: alc, acc, woc, woc_lower, skipped, outcomes,
-// status (0 converged, 3 unresolved, 2 outside the domain), and the bounds of alc, acc, woc.
-constexpr const char* kCriteriaNames[] = {"alc",       "acc",      "woc",    "woc_lower",
-                                          "skipped",   "outcomes", "status", "alc_bound",
-                                          "acc_bound", "woc_bound"};
-
-void fillValues(const planning::CriteriaValues& v, double* out) {
-  out[0] = v.alc;
-  out[1] = v.acc;
-  out[2] = v.woc;
-  out[3] = v.wocLower;
-  out[4] = v.skippedMass;
-  out[5] = v.outcomes;
-  out[6] = v.status == betaplan::posterior::Status::converged    ? 0
-           : v.status == betaplan::posterior::Status::unresolved ? 3
-                                                                 : 2;
-  out[7] = v.skippedMass + planning::kSetSearchAccuracy;
-  out[8] = v.skippedMass + planning::kSetSearchAccuracy;
-  out[9] = v.woc - v.wocLower + planning::kSetSearchAccuracy;
-}
 
 betaplan::posterior::StudyModel modelOf(int n, const double* shapes) {
   return {n, {shapes[0], shapes[1]}, false, {shapes[2], shapes[3]}, {shapes[4], shapes[5]}};
@@ -91,8 +71,7 @@ bool exactRoute(int n, const double* shapes, const planning::CriteriaRequest& re
     e.length = evaluation.lengths();
     e.spread.assign(e.length.size(), planning::kSetSearchAccuracy);
   }
-  fillValues(evaluation.finish(), e.criteria);
-  return true;
+  return betaplan::glue::fillResult(evaluation.finish(), e.criteria);
 }
 
 // The default route: the interpolated curves with their fine-to-doubled differences.
@@ -105,10 +84,7 @@ bool defaultRoute(int n, const double* shapes, const planning::CriteriaRequest& 
     }
   }
   const planning::BoundedCriteria bounded = evaluation.finish();
-  fillValues(bounded.values, e.criteria);
-  e.criteria[7] = bounded.alcBound;
-  e.criteria[8] = bounded.accBound;
-  e.criteria[9] = bounded.wocBound;
+  betaplan::glue::fillBounded(bounded, e.criteria);
   const planning::FastImperfectEvaluation::OutcomeCurves c = evaluation.outcomeCurves();
   e.probability = c.fine.probability;
   e.length = c.fine.length;
@@ -139,8 +115,8 @@ extern "C" {
 // imperfect test); targets: level, width, worst; want: two logicals (length criteria,
 // coverage criterion; the lengths are always computed here); exact: TRUE for the exact
 // route (taken as well for worst = 1); threads: the default route's threads. Returns
-// list(criteria = the named doubles of C_planning_criteria, probability, length, spread):
-// P(T = t), len(t) and the bound of |len(t) - its value| for each outcome.
+// list(criteria = the named doubles of C_planning_criteria with their status, probability, length,
+// spread): P(T = t), len(t) and the bound of |len(t) - its value| for each outcome.
 SEXP C_validation_outcomes(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP specificity,
                            SEXP targets, SEXP want, SEXP exact, SEXP threads) {
   if (TYPEOF(n) != INTSXP || XLENGTH(n) != 1 || INTEGER(n)[0] < 0)
@@ -194,13 +170,7 @@ SEXP C_validation_outcomes(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP speci
   }
   // The R vectors are made while `e`, a plain heap object, is alive: an allocation error of
   // R there jumps over no destructor (it would only leak `e`).
-  SEXP criteria = PROTECT(Rf_allocVector(REALSXP, 10));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, 10));
-  for (int k = 0; k < 10; ++k) {
-    REAL(criteria)[k] = e->criteria[k];
-    SET_STRING_ELT(names, k, Rf_mkChar(kCriteriaNames[k]));
-  }
-  Rf_setAttrib(criteria, R_NamesSymbol, names);
+  SEXP criteria = PROTECT(betaplan::glue::resultToR(e->criteria));
   SEXP result = PROTECT(Rf_allocVector(VECSXP, 4));
   SET_VECTOR_ELT(result, 0, criteria);
   SET_VECTOR_ELT(result, 1, doubles(e->probability));
@@ -213,7 +183,7 @@ SEXP C_validation_outcomes(SEXP n, SEXP prevalence, SEXP sensitivity, SEXP speci
   SET_STRING_ELT(listNames, 2, Rf_mkChar("length"));
   SET_STRING_ELT(listNames, 3, Rf_mkChar("spread"));
   Rf_setAttrib(result, R_NamesSymbol, listNames);
-  UNPROTECT(5);
+  UNPROTECT(4);
   return result;
 }
 
