@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/no_answer.h"
 #include "host/rmath_host.h"
 #include "planning/limits.h"
 
@@ -153,7 +154,7 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
     // caller can see it: a joint density that small is 0 in a double next to the e^-745 that
     // m(pi) would need, whatever the scale it is taken against within e^(-kNegligibleLog / 2).
     const double bound = largestLogIntegrand(fx, fy, wx, wy, low, high) + std::log(high - low);
-    return bound < negligible ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
+    return bound < negligible ? -kInfinity : host::kNoAnswer;
   }
   return scale + std::log(r.value);
 }
@@ -165,7 +166,7 @@ ConditionedPrior::LogConcavePeak ConditionedPrior::concavePeak(const LogBetaDens
   const double ax = fx.shape1() - 1.0, bx = fx.shape2() - 1.0;
   const double ay = fy.shape1() - 1.0, by = fy.shape2() - 1.0;
   if (!(ax >= 0.0 && bx >= 0.0 && ay >= 0.0 && by >= 0.0) || !(high > low)) {
-    return {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    return {host::kNoAnswer, 0.0};
   }
   const double ratio = wx / wy;  // -dy/dx
   // d/dx of log f_x(x) + log f_y(y(x)): decreasing in x.
@@ -222,7 +223,7 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
       falsePositive_({priors.specificity.shape2, priors.specificity.shape1}),
       pi_(pi) {
   if (!(pi > 0.0 && pi < 1.0)) {
-    logMarginal_ = std::numeric_limits<double>::quiet_NaN();
+    logMarginal_ = host::kNoAnswer;
     return;
   }
   // Where the mass of f_prev h lies: a logit grid, the prior's spread, and the delta-method
@@ -267,8 +268,7 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   // scan's, so the level holds for any shift the retries below raise it to.
   negligibleJoint_ = std::isfinite(shift_) ? shift_ - kNegligibleGap : -kInfinity;
   for (std::size_t i : unresolved) {
-    logValue[i] = std::isfinite(negligibleJoint_) ? logJoint(scan[i])
-                                                  : std::numeric_limits<double>::quiet_NaN();
+    logValue[i] = std::isfinite(negligibleJoint_) ? logJoint(scan[i]) : host::kNoAnswer;
     if (std::isnan(logValue[i])) {
       logMarginal_ = logValue[i];
       return;
@@ -276,7 +276,7 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   }
   if (!std::isfinite(shift_)) {
     // No mass that a double can show: m(pi) is 0 to double precision.
-    logMarginal_ = shift_ < 0.0 ? -kInfinity : std::numeric_limits<double>::quiet_NaN();
+    logMarginal_ = shift_ < 0.0 ? -kInfinity : host::kNoAnswer;
     return;
   }
   // The scan points within kMassRange of the top, and one more on either side, cut the range
@@ -311,7 +311,7 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
                                kMaxMassPanels);
   }
   if (!r.converged || !(r.value[0] > 0.0) || !std::isfinite(r.value[0])) {
-    logMarginal_ = std::numeric_limits<double>::quiet_NaN();
+    logMarginal_ = host::kNoAnswer;
     return;
   }
   total_ = r.value[0];

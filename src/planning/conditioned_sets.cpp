@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "common/ends.h"
+#include "host/no_answer.h"
 
 namespace betaplan::planning {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Cap of the Illinois steps for one root of g(x + width) - g(x).
 constexpr int kMaxRootSteps = 200;
@@ -87,18 +86,18 @@ void ConditionedSetDensity::addScanPoints(std::vector<double>& points) const {
 
 ConditionedSet conditionedHighestDensitySet(const ConditionedPrior& g, double level) {
   if (!g.valid()) {
-    return {kNaN, 0};
+    return {host::kNoAnswer, 0};
   }
   const posterior::DensitySet set = posterior::highestDensitySet(ConditionedSetDensity(g), level);
   if (set.status != posterior::Status::converged) {
-    return {kNaN, 0};
+    return {host::kNoAnswer, 0};
   }
   return {set.length, static_cast<int>(set.pieces.size())};
 }
 
 double conditionedBestWindow(const ConditionedPrior& g, double width) {
   if (!g.valid() || !(width > 0.0 && width < 1.0)) {
-    return kNaN;
+    return host::kNoAnswer;
   }
   const posterior::DensitySet set = posterior::bestSetOfLength(ConditionedSetDensity(g), width);
   if (set.status == posterior::Status::converged && set.pieces.size() == 1) {

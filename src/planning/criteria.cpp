@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "host/limits.h"
+#include "host/no_answer.h"
 
 #include "planning/limits.h"
 
@@ -50,10 +51,9 @@ double firstLengthReaching(const std::vector<int>& order, const std::vector<doub
 WorstOutcome worstOutcomeLength(const std::vector<double>& probability,
                                 const std::vector<double>& length, double worst,
                                 double skippedMass) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   if (length.empty() ||
       std::any_of(length.begin(), length.end(), [](double x) { return std::isnan(x); })) {
-    return {nan, nan};
+    return {host::kNoAnswer, host::kNoAnswer};
   }
   if (!(worst < 1)) {
     // The worst outcome of all: every outcome has positive probability in exact arithmetic,
@@ -71,11 +71,10 @@ WorstOutcome worstOutcomeLength(const std::vector<double>& probability,
 CriteriaValues summariseOutcomes(const CriteriaRequest& request, const KeptOutcomes& kept,
                                  const std::vector<double>& length,
                                  const std::vector<double>& coverage) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  CriteriaValues values{nan,
-                        nan,
-                        nan,
-                        nan,
+  CriteriaValues values{host::kNoAnswer,
+                        host::kNoAnswer,
+                        host::kNoAnswer,
+                        host::kNoAnswer,
                         kept.skippedMass,
                         static_cast<int>(kept.positives.size()),
                         posterior::Status::converged};
@@ -104,8 +103,13 @@ bool withinAccurateShapes(double a, double b, int n) {
 }
 
 CriteriaValues unresolvedCriteria() {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  return {nan, nan, nan, nan, nan, 0, posterior::Status::unresolved};
+  return {host::kNoAnswer,
+          host::kNoAnswer,
+          host::kNoAnswer,
+          host::kNoAnswer,
+          host::kNoAnswer,
+          0,
+          posterior::Status::unresolved};
 }
 
 }  // namespace betaplan::planning

@@ -7,14 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/no_answer.h"
 #include "planning/conditioned_sets.h"
 #include "planning/limits.h"
 
 namespace betaplan::planning {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Subpanels per panel on which the set {L <= l} is located, and the bisection steps on l and
 // on the interpolant of L.
@@ -44,8 +43,8 @@ Moments betaMoments(posterior::BetaShapes s) {
 
 // At one pi: L and C, and whether they were searched.
 struct PointValues {
-  double length = kNaN;
-  double coverage = kNaN;
+  double length = host::kNoAnswer;
+  double coverage = host::kNoAnswer;
 };
 
 // Barycentric weights of the 15 Kronrod nodes.
@@ -158,7 +157,7 @@ LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest
   const bool mirror = p.shape2 < 1.0 && p.shape2 < p.shape1;
   const TestPriors mirrored{{p.shape2, p.shape1}, priors.specificity, priors.sensitivity};
   const ConditionedPrior g(mirror ? mirrored : priors, mirror ? 1.0 - pi : pi);
-  LimitPoint point{std::exp(g.logMarginal()), kNaN, kNaN, false};
+  LimitPoint point{std::exp(g.logMarginal()), host::kNoAnswer, host::kNoAnswer, false};
   if (!g.valid()) {
     // A quadrature of g(. | pi) that failed where the scan found f_prev h below
     // e^kNegligibleLog everywhere: m(pi) is 0 in a double (its scan top is within e^60 of
@@ -183,7 +182,8 @@ LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest
 
 LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
                              const std::function<bool()>& keepGoing) {
-  LimitValues out{kNaN, kNaN, kNaN, kNaN, 0, false, false};
+  LimitValues out{
+      host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, 0, false, false};
   if (!limitComputable(priors)) {
     return out;
   }
@@ -192,11 +192,11 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
   const auto integrand = [&](double pi) -> std::array<double, 3> {
     if (stopped || (keepGoing && !keepGoing())) {
       stopped = true;
-      return {kNaN, kNaN, kNaN};
+      return {host::kNoAnswer, host::kNoAnswer, host::kNoAnswer};
     }
     const LimitPoint point = limitPoint(priors, pi, request);
     if (point.failed) {
-      return {kNaN, kNaN, kNaN};
+      return {host::kNoAnswer, host::kNoAnswer, host::kNoAnswer};
     }
     const double m = point.mass;
     if (!(m > 0.0)) {
@@ -255,7 +255,7 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
     for (int i = 0; i < 15; ++i) {
       p.mass[i] = q.y[i][0];
       const auto found = seen.find(q.x[i]);
-      p.length[i] = found == seen.end() ? kNaN : found->second.length;
+      p.length[i] = found == seen.end() ? host::kNoAnswer : found->second.length;
       known = known && std::isfinite(p.length[i]);
     }
     if (!known) {
