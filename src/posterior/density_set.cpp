@@ -720,7 +720,7 @@ DensitySetSearch::DensitySetSearch(const SetDensity& density) : density_(density
       core.push_back(x);
     }
   }
-  if (!(std::isfinite(mu) && std::isfinite(sigma)) || core.size() < 2 ||
+  if (!density.boundsTails() || !(std::isfinite(mu) && std::isfinite(sigma)) || core.size() < 2 ||
       core.size() == points_.size()) {
     full_ = makeLandscape(density, points_);
     return;

@@ -85,6 +85,9 @@ class SetDensity {
   // An upper bound on log f over [x, 1] (upper) or [0, x], for x in (0, 1); +infinity when
   // the density gives none (the default).
   virtual double logTailBound(double x, bool upper) const;
+  // Whether logTailBound() gives finite bounds at all: without them a search of the scan's
+  // core could never be kept, and the full scan is run from the start.
+  virtual bool boundsTails() const { return false; }
 };
 
 // An upper bound on the density of Beta(p, q), p, q >= 1, at its mode: the smaller of
@@ -115,6 +118,7 @@ class MixtureSetDensity : public SetDensity {
   // betaModeDensityBound (all times 2, for rounding); +infinity when a component beyond x
   // with weight has a shape below 1 at that end. O(n).
   double logTailBound(double x, bool upper) const override;
+  bool boundsTails() const override { return true; }
 
  private:
   const BetaMixture& m_;
