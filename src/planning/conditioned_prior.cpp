@@ -111,14 +111,19 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   const double centre =
       std::clamp((fx.mean() / varianceX + centreY / (sdY * sdY)) / precision, low, high);
   const double sd = 1.0 / std::sqrt(precision);
-  std::vector<double> breaks;
-  addSpread(breaks, centre, sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
   // With no shape below 1 the log integrand is concave in x (a sum of concave functions of
-  // affine maps of x), and its peak is found exactly. The normal approximation alone misses
-  // it by many of its widths when f_y is taken far in its tail (a very well-known test, p
-  // near pi), and the scale at its breaks then lies thousands of nats below the peak.
+  // affine maps of x), and its peak and curvature there are found exactly; the breaks are
+  // spread about that peak. The normal approximation misses it by many of its widths when f_y
+  // is taken far in its tail (a very well-known test, p near pi), and the scale at its breaks
+  // then lies thousands of nats below the peak; it sets the breaks only where the peak is not
+  // found (a shape below 1).
+  std::vector<double> breaks;
   const LogConcavePeak peak = concavePeak(fx, fy, wx, wy, low, high);
-  addSpread(breaks, peak.x, peak.sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
+  if (std::isfinite(peak.x) && peak.sd > 0.0 && std::isfinite(peak.sd)) {
+    addSpread(breaks, peak.x, peak.sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
+  } else {
+    addSpread(breaks, centre, sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
+  }
   // The integrand is taken relative to its largest value at the breaks and the midpoint.
   double scale = logIntegrand(0.5 * (low + high));
   for (double x : breaks) {
