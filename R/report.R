@@ -105,8 +105,7 @@ report.betaplan_criteria <- function(x, format = c("text", "markdown"), limit = 
     }
   }, "")
   limits <- if (limit) report_limit(plan$priors, plan$targets, plan[["validation"]])
-  # Why a cell has no number: no n given, a limit the quadrature cannot vouch for, or the
-  # WOC's limit over a validation study, which has no distribution of lengths.
+  # Why a cell has no number: no n given, or a limit the quadrature cannot vouch for.
   why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
   why[is.na(table$n), "n"] <- "not computed (no n)"
   values <- intersect(c("alc", "acc", "woc"), names(table))
@@ -114,8 +113,8 @@ report.betaplan_criteria <- function(x, format = c("text", "markdown"), limit = 
     why[is.nan(table[[k]]) & !is.na(table$n), k] <- "not resolved"
   }
   if (!is.null(plan[["validation"]])) {
-    why[which(table$n == Inf & is.na(table$woc) & !is.nan(table$woc)), "woc"] <-
-      "not available"
+    # The pooled WOC's limit is NA where a validation outcome's limit failed.
+    why[which(table$n == Inf & is.na(table$woc)), "woc"] <- "not resolved"
   }
   report_sizes(plan$priors, plan$origins, plan$targets, c("alc", "acc", "woc"), plan$design,
                plan[["validation"]], limits, paste0(paste(sizes, collapse = "; "), "."), table,
@@ -196,7 +195,7 @@ report_sizes <- function(priors, origins, targets, criteria, design, validation,
     describe_report_design(design, validation),
     sizes,
     describe_report_classical(classical, perfect),
-    describe_report_limit(limit, perfect, !is.null(validation) && targets[["worst"]] < 1))
+    describe_report_limit(limit, perfect))
   new_report(paragraph, table, format, classical, limit, why)
 }
 
@@ -318,7 +317,7 @@ describe_report_classical <- function(classical, perfect) {
                                      "uncertainty that no number of subjects removes"))
 }
 
-describe_report_limit <- function(limit, perfect, woc_without_limit = FALSE) {
+describe_report_limit <- function(limit, perfect) {
   if (perfect) {
     return("With a perfect test every criterion reaches its best value as n grows.")
   }
@@ -326,7 +325,7 @@ describe_report_limit <- function(limit, perfect, woc_without_limit = FALSE) {
     return("")
   }
   known <- limit[is.finite(limit)]
-  unresolved <- setdiff(names(limit)[!is.finite(limit)], if (woc_without_limit) "woc")
+  unresolved <- names(limit)[!is.finite(limit)]
   paste(
     if (length(known) == 0L) {
       "The criteria's large-n limit could not be computed to its accuracy."
@@ -339,10 +338,6 @@ describe_report_limit <- function(limit, perfect, woc_without_limit = FALSE) {
     if (length(known) > 0L && length(unresolved) > 0L) {
       sprintf("The limit of %s could not be computed to its accuracy.",
               paste(toupper(unresolved), collapse = " and "))
-    },
-    if (woc_without_limit && "woc" %in% names(limit)) {
-      paste("The WOC's limit over the outcomes of the validation study is not given: the",
-            "limits carry no distribution of the set lengths.")
     })
 }
 

@@ -93,9 +93,11 @@
 #'   lengths moved down and up by their own error bounds, the outcomes left out counted as
 #'   the shortest and the longest; with the Gauss rule (`"nodes"`) the pooled distribution is
 #'   the rule's, which these bounds do not cover (it agreed with the exact sum to 0.3%
-#'   relative in the tested cases). At `n = Inf` the limits carry no distribution of
-#'   lengths: WOC is `NA` for `worst < 1`, bounded by the smallest and largest WOC of the
-#'   validation outcomes.
+#'   relative in the tested cases). At `n = Inf` WOC pools the distributions of the
+#'   limiting set length L(pi) of the validation outcomes (each limit's quadrature bands,
+#'   their mass spread evenly over each band, right to about 1e-4 relative); `woc_bounds`
+#'   then counts the mass where L is unknown and the validation outcomes left out as the
+#'   shortest and the longest.
 #' @param validation_method How the average over the validation outcomes is taken:
 #'   `"exact"`, the sum over every pair (X1, X0), leaving out the least likely outcomes of
 #'   at most 1e-10 of each margin's probability; `"nodes"`, a Gauss rule of 4 nodes per

@@ -152,8 +152,8 @@ validation_plan_limits <- function(cells, plan, criterion) {
   out <- rep(NA_real_, nrow(cells))
   todo <- which(cells$met %in% FALSE)
   want <- if (criterion == "acc") c(FALSE, TRUE) else c(TRUE, FALSE)
-  if (length(todo) == 0L || (criterion == "woc" && plan$targets[["worst"]] < 1)) {
-    return(out)  # no limits needed; the WOC's has no value for worst < 1 (NA)
+  if (length(todo) == 0L) {
+    return(out)
   }
   pairs <- lapply(todo, function(i) {
     validation_limit_pairs(c(diseased = cells$diseased[[i]], healthy = cells$healthy[[i]]),
@@ -164,12 +164,16 @@ validation_plan_limits <- function(cells, plan, criterion) {
   }))
   values <- plan_map(seq_len(nrow(tasks)), function(r) {
     pair <- pairs[[tasks$cell[[r]]]]$plans[[tasks$pair[[r]]]]
-    tryCatch(large_n_limit(pair, want)[[criterion]], error = function(e) NA_real_)
+    tryCatch({
+      limit <- large_n_limit(pair, want)
+      list(value = limit[[criterion]], lengths = attr(limit, "lengths"))
+    }, error = function(e) list(value = NA_real_, lengths = NULL))
   }, "Computing the large-n limits")
-  values <- unlist(values)
   for (j in seq_along(todo)) {
-    out[[todo[[j]]]] <- combine_pair_values(pairs[[j]]$weight, values[tasks$cell == j],
-                                            criterion, plan$targets[["worst"]])
+    mine <- values[tasks$cell == j]
+    out[[todo[[j]]]] <- combine_pair_values(
+      pairs[[j]]$weight, vapply(mine, `[[`, numeric(1L), "value"), criterion,
+      plan$targets[["worst"]], lapply(mine, `[[`, "lengths"), pairs[[j]]$skipped)
   }
   missing <- todo[is.na(out[todo]) & !is.nan(out[todo])]
   if (length(missing) > 0L) {

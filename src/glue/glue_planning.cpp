@@ -219,8 +219,10 @@ SEXP C_beta_binomial(SEXP n, SEXP prevalence) {
 // alc, acc, woc, woc (as woc_lower), 0 skipped, the number of values of pi searched as
 // `outcomes`, and NA bounds, with the status "converged" ("unresolved" where the quadrature
 // over pi did not meet its tolerance, the values then NaN): the limit's accuracy is its
-// quadrature's tolerance, not a bound of the kind the routes at finite n give. A perfect test's
-// limits (0, 1, 0) are R's to give.
+// quadrature's tolerance, not a bound of the kind the routes at finite n give. When the lengths
+// were asked for, the attribute "lengths" holds their distribution under m (LengthBands:
+// list(from, to, mass, unknown)), for pooling over a validation study's outcomes. A perfect
+// test's limits (0, 1, 0) are R's to give.
 SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP targets,
                       SEXP want) {
   if (!twoDoubles(prevalence) || !twoDoubles(sensitivity) || !twoDoubles(specificity))
@@ -232,6 +234,9 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
 
   SEXP token = PROTECT(R_MakeUnwindCont());
   betaplan::glue::CriteriaResult result;
+  // The distribution of the lengths, on the heap so that R's allocation errors below jump over
+  // no destructor (they would only leak it).
+  betaplan::planning::LengthBands* bands = nullptr;
   bool outOfMemory = false;
   bool unwind = false;
   try {
@@ -254,19 +259,40 @@ SEXP C_planning_limit(SEXP prevalence, SEXP sensitivity, SEXP specificity, SEXP 
     out[8] = NA_REAL;
     result.status = v.converged ? betaplan::posterior::Status::converged
                                 : betaplan::posterior::Status::unresolved;
+    bands = new betaplan::planning::LengthBands(v.lengths);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   if (outOfMemory) {
+    delete bands;
     UNPROTECT(1);
     Rf_error("not enough memory for the large-n limit");
   }
   if (unwind) {
     // Every C++ object of the limit is gone: R's own jump resumes.
+    delete bands;
     R_ContinueUnwind(token);
   }
-  SEXP out = betaplan::glue::resultToR(result);
-  UNPROTECT(1);
+  SEXP out = PROTECT(betaplan::glue::resultToR(result));
+  if (!bands->mass.empty()) {
+    SEXP lengths = PROTECT(Rf_allocVector(VECSXP, 4));
+    const std::vector<double>* columns[] = {&bands->from, &bands->to, &bands->mass};
+    for (int c = 0; c < 3; ++c) {
+      SEXP column = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(columns[c]->size()));
+      SET_VECTOR_ELT(lengths, c, column);
+      std::copy(columns[c]->begin(), columns[c]->end(), REAL(column));
+    }
+    SET_VECTOR_ELT(lengths, 3, Rf_ScalarReal(bands->unknown));
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
+    const char* labels[] = {"from", "to", "mass", "unknown"};
+    for (int c = 0; c < 4; ++c)
+      SET_STRING_ELT(names, c, Rf_mkChar(labels[c]));
+    Rf_setAttrib(lengths, R_NamesSymbol, names);
+    Rf_setAttrib(out, Rf_install("lengths"), lengths);
+    UNPROTECT(2);
+  }
+  delete bands;
+  UNPROTECT(2);
   return out;
 }
 

@@ -183,7 +183,7 @@ LimitPoint limitPoint(const TestPriors& priors, double pi, const CriteriaRequest
 LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& request,
                              const std::function<bool()>& keepGoing) {
   LimitValues out{
-      host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, 0, false, false};
+      host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, host::kNoAnswer, 0, false, false, {}};
   if (!limitComputable(priors)) {
     return out;
   }
@@ -280,6 +280,14 @@ LimitValues largeSampleLimit(const TestPriors& priors, const CriteriaRequest& re
   if (panels.empty() || unknownMass > 0.5 * (1.0 - request.worst) * mass) {
     return out;
   }
+  for (const WorstPanel& p : panels) {
+    for (int s = 0; s < kSubpanels; ++s) {
+      out.lengths.from.push_back(std::min(p.lengthAt[s], p.lengthAt[s + 1]));
+      out.lengths.to.push_back(std::max(p.lengthAt[s], p.lengthAt[s + 1]));
+      out.lengths.mass.push_back(p.subMass[s] / mass);
+    }
+  }
+  out.lengths.unknown = unknownMass / mass;
   if (!(request.worst < 1.0)) {
     out.woc = longest;
     return out;

@@ -22,11 +22,22 @@
 #define BETAPLAN_PLANNING_LARGE_N_LIMIT_H
 
 #include <functional>
+#include <vector>
 
 #include "planning/conditioned_prior.h"
 #include "planning/criteria.h"
 
 namespace betaplan::planning {
+
+// The distribution of L(pi) under m, for pooling several limits' lengths (a validation study's
+// outcomes): band i holds the fraction `mass[i]` of m, over which L runs between `from[i]` and
+// `to[i]` (one subpanel of the quadrature over pi); `unknown` is the fraction where L is not
+// known (m underflows at some node). Spreading each band's mass evenly over its range of L
+// gives quantiles to about 1e-4 relative (the error lies in the bands that straddle one).
+struct LengthBands {
+  std::vector<double> from, to, mass;
+  double unknown = 0.0;
+};
 
 struct LimitValues {
   double alc, acc, woc;  // NaN when not asked for or not reached within the caps
@@ -34,6 +45,7 @@ struct LimitValues {
   int positiveNodes;     // values of pi at which g(. | pi) was searched
   bool converged;        // the quadrature over pi met its tolerance
   bool interrupted;      // keepGoing() said stop; the values are NaN
+  LengthBands lengths;   // when lengths were asked for and every panel's were found
 };
 
 // The limits of the criteria the request asks for. keepGoing, when given, is called before

@@ -72,12 +72,10 @@ test_that("report() of a sample size with a validation study gives the WOC over 
                fixed = TRUE)
   expect_match(got$paragraph, "averaged over a validation study of 2 diseased and 2 healthy",
                fixed = TRUE)
-  # Its limit has no distribution of lengths to be a quantile of: said so, not left out.
-  sentence <- betaplan:::describe_report_limit(c(alc = 0.3, acc = 0.99998, woc = NA), FALSE,
-                                               woc_without_limit = TRUE)
+  # A limit that could not be computed is said so, not left out.
+  sentence <- betaplan:::describe_report_limit(c(alc = 0.3, acc = 0.99998, woc = NA), FALSE)
   expect_match(sentence, "level off at ALC 0.300, ACC 0.99998", fixed = TRUE)
-  expect_match(sentence, "WOC's limit over the outcomes of the validation study is not given",
-               fixed = TRUE)
+  expect_match(sentence, "The limit of WOC could not be computed to its accuracy", fixed = TRUE)
 })
 
 test_that("a criterion's value shows the digits that matter", {

@@ -135,9 +135,15 @@ test_that("the large-n limit flows through the validation average", {
   want <- validation_sum(c(Inf, 10), 1, 0)
   expect_equal(got$alc, want$alc, tolerance = 1e-12)
   expect_equal(got$acc, want$acc, tolerance = 1e-12)
-  # The limits carry no distribution of lengths: WOC is NA there, bounded by the pairs' WOC.
-  expect_true(is.na(got$woc[[1L]]) && !is.na(got$woc[[2L]]))
-  expect_equal(unname(attr(got, "woc_bounds")[1L, ]), range(want$woc[1L, ]))
+  # WOC pools the pairs' distributions of L(pi): it lies between the pairs' own limits.
+  expect_true(got$woc[[1L]] > min(want$woc[1L, ]) && got$woc[[1L]] < max(want$woc[1L, ]))
+  # A validation study of no subjects is one pair: its pooled distribution gives back the
+  # limit's own WOC, which the limit finds from its quadrature's interpolants of L and m, to
+  # the bands' accuracy (2e-5 relative here: each band's mass is spread evenly over its L).
+  none <- sample_size_criteria(Inf, val_prior, val_se, val_sp, width = 0.3,
+                               validation = c(diseased = 0, healthy = 0))
+  expect_equal(none$woc, limit$woc, tolerance = 1e-4)
+  expect_equal(unname(attr(none, "woc_bounds")[1L, ]), rep(none$woc, 2L))
 })
 
 test_that("bad validation arguments stop before any native call, naming the argument", {
@@ -220,6 +226,12 @@ test_that("the limits of a plan's unreachable cells equal those of each cell's o
     future::plan(future::sequential)
     expect_identical(as.data.frame(parallel), as.data.frame(plan))
   }
+  # The WOC's limit pools the pairs' lengths; with no validation subjects it is the limit's own.
+  woc <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
+                         criterion = "woc", width = 0.3, max_n = 20)
+  expect_false(woc$met)
+  own <- sample_size_criteria(Inf, val_prior, val_se, val_sp, width = 0.3)
+  expect_equal(woc$limit, own$woc, tolerance = 1e-4)
   # A pair's limit that fails leaves its cell's limit NA, with one warning naming the cell.
   local_mocked_bindings(large_n_limit = function(plan, want) stop("no limit here"))
   expect_warning(failed <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
@@ -227,11 +239,6 @@ test_that("the limits of a plan's unreachable cells equal those of each cell's o
                  "large-n limit could not be computed for diseased = 0, healthy = 0")
   expect_true(is.na(failed$limit))
   expect_identical(failed$n, plan$n[[1L]])
-  # The WOC has no limit for worst < 1 over a validation study: NA, not computed.
-  woc <- validation_plan(val_prior, val_se, val_sp, diseased = 0, healthy = 0,
-                         criterion = "woc", width = 0.3, max_n = 20)
-  expect_false(woc$met)
-  expect_true(is.na(woc$limit))
 })
 
 test_that("a validation plan on two local workers equals the serial one", {
