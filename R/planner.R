@@ -541,7 +541,8 @@ planner_validation <- function(prior, sensitivity, specificity, settings) {
 
 # The validation plan as the page's table: one row per cell with plain column names.
 planner_validation_table <- function(plan) {
-  need <- ifelse(plan$met %in% TRUE, format(plan$n), "not reachable")
+  need <- ifelse(plan$met %in% TRUE, format(plan$n),
+                 unmet_reason(plan$limit, attr(plan, "criterion"), attr(plan, "target")))
   data.frame(`Diseased validated` = format(plan$diseased),
              `Healthy validated` = format(plan$healthy),
              `Survey size` = need,

@@ -24,7 +24,8 @@
 #' @return An object of class `betaplan_report`: a list with `paragraph` (a string),
 #'   `table` (a data frame of the numbers), `text` (the whole report in the chosen format,
 #'   each number with the digits that matter, e.g. an ACC of 0.99998 not rounded to 1, and
-#'   each cell without one saying why: "not reachable", "not computed", "not needed",
+#'   each cell without one saying why: "not reachable" (the large-n limit misses the target),
+#'   "beyond max_n" (the limit meets it: a larger `max_n` will), "not computed", "not needed",
 #'   "not a criterion" for the classical row), `format`,
 #'   `classical_n` and `limit`. `print()` writes `text`; `as.character()` returns it.
 #' @export
@@ -60,11 +61,16 @@ report.betaplan_sample_size <- function(x, format = c("text", "markdown"),
   if (all(is.na(table$clusters))) table$clusters <- NULL
   table <- rbind_classical(table, classical_sample_size(x$priors, x$targets, x$design),
                            x$design)
-  # Why a cell has no number: a size no n up to max_n reaches, or the classical row's
+  # Why a cell has no number: a size no n up to max_n reaches (beyond max_n, or not reachable
+  # at all when the criterion's large-n limit misses the target), or the classical row's
   # columns that belong to the Bayesian criteria.
   why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
-  unmet <- which(table$met %in% FALSE)
-  why[unmet, intersect(c("n", "clusters"), names(table))] <- "not reachable"
+  for (k in which(table$met %in% FALSE)) {
+    r <- results[[k]]
+    limit_k <- if (is.na(r$limit) && !is.null(limits)) limits[[r$criterion]] else r$limit
+    why[k, intersect(c("n", "clusters"), names(table))] <-
+      unmet_reason(limit_k, r$criterion, r$target)
+  }
   why[nrow(table), c("value", "met")] <- "not a criterion"
   sizes <- vapply(results, function(r) {
     if (r$met) {
@@ -172,12 +178,21 @@ report.betaplan_validation_plan <- function(x, format = c("text", "markdown"), .
 
 # ---- the parts of a report -----------------------------------------------------------------
 
+# Why an unmet cell has no survey size: "not reachable" when its large-n limit misses the
+# target (no survey can meet it), "beyond max_n" when the limit meets it (a larger max_n
+# will), "not reached" when the limit is not known.
+unmet_reason <- function(limit, criterion, target) {
+  reaches <- if (criterion == "acc") limit >= target else limit <= target
+  ifelse(is.na(reaches), "not reached", ifelse(reaches, "beyond max_n", "not reachable"))
+}
+
 # Why a cell of a validation plan has no number: a search that failed, a cell no survey up to
 # max_n brings to the target, a limit only unmet cells need (see report_cells()).
 validation_plan_reasons <- function(x, table) {
   why <- matrix(NA_character_, nrow(table), ncol(table), dimnames = list(NULL, names(table)))
-  why[which(x$met %in% FALSE), intersect(c("n", "clusters", "cost"), names(table))] <-
-    "not reachable"
+  unmet <- which(x$met %in% FALSE)
+  why[unmet, intersect(c("n", "clusters", "cost"), names(table))] <-
+    unmet_reason(x$limit[unmet], attr(x, "criterion"), attr(x, "target"))
   why[which(x$met %in% TRUE), "limit"] <- "not needed"
   why[which(is.na(x$met)), "n"] <- "failed"
   why

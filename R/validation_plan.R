@@ -283,7 +283,8 @@ print.summary.betaplan_validation_plan <- function(x, ...) {
 #'
 #' The survey size needed for each validation study of the grid, as a map of the two sizes:
 #' one tile per cell, coloured by `n` and labelled with it; cells that no survey up to
-#' `max_n` can bring to the target are grey and marked "unreachable", and the cheapest cell
+#' `max_n` can bring to the target are grey, marked "unreachable" when the large-n limit
+#' misses the target and "> max_n" when a larger `max_n` would meet it, and the cheapest cell
 #' is outlined. `plot()` uses base graphics, `autoplot()` ggplot2.
 #'
 #' @param x,object A `betaplan_validation_plan` from [validation_plan()].
@@ -325,7 +326,7 @@ plot.betaplan_validation_plan <- function(x, ...) {
   i <- match(x$diseased, d)
   j <- match(x$healthy, h)
   graphics::text(i, j, plan_cell_labels(x), cex = 0.8, col = plan_label_colours(x$n))
-  graphics::mtext(sprintf("grey: unreachable with n up to %d; outlined: the cheapest design",
+  graphics::mtext(sprintf("grey: not met with n up to %d; outlined: the cheapest design",
                           as.integer(attr(x, "max_n"))), side = 3, line = 0.25, cex = 0.8)
   best <- which(x$cheapest)
   if (length(best)) {
@@ -357,7 +358,7 @@ autoplot.betaplan_validation_plan <- function(object, ...) {
     ggplot2::scale_fill_distiller(palette = "YlGnBu", direction = 1, na.value = "grey85") +
     ggplot2::labs(x = "diseased subjects validated", y = "healthy subjects validated",
                   fill = "survey n",
-                  subtitle = sprintf("grey: unreachable with n up to %d; outlined: the cheapest design",
+                  subtitle = sprintf("grey: not met with n up to %d; outlined: the cheapest design",
                                      as.integer(attr(object, "max_n"))),
                   title = sprintf("Survey n for %s %s %s", toupper(attr(object, "criterion")),
                                   if (attr(object, "criterion") == "acc") ">=" else "<=",
@@ -366,7 +367,10 @@ autoplot.betaplan_validation_plan <- function(object, ...) {
 
 # The label of each cell: its n, or why it has none.
 plan_cell_labels <- function(x) {
-  ifelse(is.na(x$n), ifelse(is.na(x$met), "failed", "unreachable"), format(x$n))
+  why <- unmet_reason(x$limit, attr(x, "criterion"), attr(x, "target"))
+  ifelse(is.na(x$n), ifelse(is.na(x$met), "failed",
+                            ifelse(why == "not reachable", "unreachable", "> max_n")),
+         format(x$n))
 }
 
 # White ink on the dark tiles of the larger n, black elsewhere.

@@ -20,7 +20,8 @@ autoplot.betaplan_validation_plan(object, ...)
 \description{
 The survey size needed for each validation study of the grid, as a map of the two sizes:
 one tile per cell, coloured by \code{n} and labelled with it; cells that no survey up to
-\code{max_n} can bring to the target are grey and marked "unreachable", and the cheapest cell
+\code{max_n} can bring to the target are grey, marked "unreachable" when the large-n limit
+misses the target and "> max_n" when a larger \code{max_n} would meet it, and the cheapest cell
 is outlined. \code{plot()} uses base graphics, \code{autoplot()} ggplot2.
 }
 \examples{

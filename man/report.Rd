@@ -37,7 +37,8 @@ criterion of \code{x} and the others, each found by \code{\link[=sample_size]{sa
 An object of class \code{betaplan_report}: a list with \code{paragraph} (a string),
 \code{table} (a data frame of the numbers), \code{text} (the whole report in the chosen format,
 each number with the digits that matter, e.g. an ACC of 0.99998 not rounded to 1, and
-each cell without one saying why: "not reachable", "not computed", "not needed",
+each cell without one saying why: "not reachable" (the large-n limit misses the target),
+"beyond max_n" (the limit meets it: a larger \code{max_n} will), "not computed", "not needed",
 "not a criterion" for the classical row), \code{format},
 \code{classical_n} and \code{limit}. \code{print()} writes \code{text}; \code{as.character()} returns it.
 }

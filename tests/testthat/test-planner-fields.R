@@ -493,7 +493,9 @@ test_that("the validation plan's table and sentence read the package's plan", {
   table <- ns$planner_validation_table(plan)
   expect_identical(nrow(table), 4L)
   expect_identical(table$`Survey size`,
-                   ifelse(plan$met, format(plan$n), "not reachable"))
+                   ifelse(plan$met, format(plan$n),
+                          ns$unmet_reason(plan$limit, attr(plan, "criterion"),
+                                          attr(plan, "target"))))
   best <- which(plan$cheapest)
   if (length(best)) {
     expect_identical(table$Cheapest[best], "yes")

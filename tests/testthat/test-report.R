@@ -78,6 +78,19 @@ test_that("report() of a sample size with a validation study gives the WOC over 
   expect_match(sentence, "The limit of WOC could not be computed to its accuracy", fixed = TRUE)
 })
 
+test_that("an unmet size says whether a larger max_n can meet it", {
+  cases <- list(
+    list(0.31, "alc", 0.3, "not reachable"),  # the limit misses the width
+    list(0.28, "alc", 0.3, "beyond max_n"),
+    list(0.97, "acc", 0.95, "beyond max_n"),  # ACC rises to its limit
+    list(0.93, "acc", 0.95, "not reachable"),
+    list(NA, "woc", 0.3, "not reached")       # no limit known
+  )
+  for (case in cases) {
+    expect_identical(betaplan:::unmet_reason(case[[1L]], case[[2L]], case[[3L]]), case[[4L]])
+  }
+})
+
 test_that("a criterion's value shows the digits that matter", {
   cases <- list(
     list(0.99998123, "0.999981"),  # rounding to 4 digits would show 1
@@ -111,7 +124,9 @@ test_that("report() tables say why a cell has no number, in text and in markdown
   for (format in c("text", "markdown")) {
     text <- report(ss, format = format, criteria = "alc", limit = FALSE)$text
     expect_false(grepl("\\bNA\\b", text), label = format)
-    expect_match(text, "not reachable", fixed = TRUE, label = format)
+    # No limit was computed: the size is not reached, not said to be unreachable.
+    expect_match(text, "not reached", fixed = TRUE, label = format)
+    expect_false(grepl("not reachable", text, fixed = TRUE), label = format)
     expect_match(text, "not a criterion", fixed = TRUE, label = format)
   }
 })
@@ -125,7 +140,10 @@ test_that("report() of a validation plan names the cheapest design and the unrea
     text <- report(plan, format = format)$text
     expect_false(grepl("\\bNA\\b", text), label = format)
     if (any(plan$met)) expect_match(text, "not needed", fixed = TRUE, label = format)
-    if (any(!plan$met)) expect_match(text, "not reachable", fixed = TRUE, label = format)
+    if (any(!plan$met)) {
+      expect_match(text, betaplan:::unmet_reason(plan$limit[!plan$met][[1L]], "alc", 0.37),
+                   fixed = TRUE, label = format)
+    }
   }
   if (any(plan$met)) expect_match(got$text, "The cheapest design of the grid validates")
   if (any(!plan$met)) expect_match(got$text, "no survey of up to 40 subjects")

@@ -194,7 +194,11 @@ test_that("a larger validation study never needs more survey subjects", {
   # Cells without a number say why, in the print-out as in report().
   shown <- paste(utils::capture.output(print(plan)), collapse = "\n")
   expect_false(grepl("\\bNA\\b", shown))
-  if (any(!plan$met)) expect_match(shown, "not reachable", fixed = TRUE)
+  if (any(!plan$met)) {
+    expect_match(shown, betaplan:::unmet_reason(plan$limit[!plan$met][[1L]],
+                                                attr(plan, "criterion"), attr(plan, "target")),
+                 fixed = TRUE)
+  }
   expect_output(print(summary(plan)), "6 validation studies")
   expect_identical(class(as.data.frame(plan)), "data.frame")
   grDevices::pdf(NULL)
