@@ -360,9 +360,10 @@ test_that("native work stops between blocks of outcomes when R asks it to", {
   }
   expect_match(stopped(sample_size_criteria(50000, c(1, 1))), "time limit")
   skip_if_not(imperfect_test_available(), "imperfect test not built")
-  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5))),
+  # The default route: n large enough that its work takes seconds on any machine.
+  expect_match(stopped(sample_size_criteria(20000, c(2, 8), c(90, 10), c(95, 5))),
                "time limit")
-  expect_match(stopped(sample_size_criteria(1500, c(2, 8), c(90, 10), c(95, 5),
+  expect_match(stopped(sample_size_criteria(3000, c(2, 8), c(90, 10), c(95, 5),
                                             exact = TRUE)),
                "time limit")
   # The package works normally afterwards.
