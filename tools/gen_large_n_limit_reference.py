@@ -513,14 +513,19 @@ def limits(case, counts):
 
     # Split where the number of pieces of the set, or the winning window, changes. `left` is the
     # kind just right of the last cut, so that a panel holding several changes is cut at each.
+    # Each cut costs 24 evaluations at values of pi: a kind that flips back and forth more
+    # than kMaxCuts times ends the run with an error instead of running for hours.
+    kMaxCuts = 16
+    inserted = 0
     k = 0
     left = value(cuts[0])["kind"]
     while k + 1 < len(cuts):
         a, b = cuts[k], cuts[k + 1]
         right = value(b)["kind"]
         if left != right:
-            if len(cuts) > 400:
-                raise RuntimeError("%s: more than 400 cuts of the pi range" % name)
+            inserted += 1
+            if inserted > kMaxCuts:
+                raise RuntimeError("%s: the set's kind changes more than %d times" % (name, kMaxCuts))
             for _ in range(24):
                 mid = (a + b) / 2
                 if value(mid)["kind"] == left:
