@@ -35,6 +35,9 @@ const TestPriors kGood{{3.5, 17.25}, {90.0, 10.0}, {95.0, 5.0}};
 const TestPriors kPoor{{2.0, 8.0}, {12.0, 8.0}, {14.0, 6.0}};
 const TestPriors kSpike{{0.5, 4.0}, {90.0, 10.0}, {95.0, 5.0}};
 const TestPriors kRare{{4.485, 162.8}, {91.0, 11.0}, {496.0, 6.0}};
+// A herd study's test after 18 of 25 infected and 30 of 36 free herds (a validation grid's
+// cell without further validation).
+const TestPriors kHerd{{2.0, 6.0}, {19.0, 8.0}, {31.0, 7.0}};
 
 BENCHMARK(finiteYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(limitRow, good, kGood, 0.1, false)->Unit(benchmark::kSecond)->Iterations(1);
@@ -42,6 +45,9 @@ BENCHMARK_CAPTURE(limitRow, poor, kPoor, 0.15, false)->Unit(benchmark::kSecond)-
 BENCHMARK_CAPTURE(limitRow, spike, kSpike, 0.1, false)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(limitRow, rare, kRare, 0.02, false)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(limitRow, rare_alc_only, kRare, 0.02, true)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(limitRow, herd_alc_only, kHerd, 0.3, true)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
