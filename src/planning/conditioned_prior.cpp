@@ -20,6 +20,30 @@ double powerTerm(double shapeMinusOne, double logX) {
   return shapeMinusOne == 0.0 ? 0.0 : shapeMinusOne * logX;
 }
 
+// The largest Chebyshev coefficient of the last quarter of the degrees of the polynomial
+// through values f_j at t_j = cos(pi j / n), j = 0..n (the discrete cosine transform
+// a_k = (2 / n) sum'' f_j cos(pi j k / n), the end terms halved, a_n halved too).
+double chebyshevTail(const std::vector<double>& f) {
+  const int n = static_cast<int>(f.size()) - 1;
+  const double pi = std::acos(-1.0);
+  std::vector<double> cosine(static_cast<std::size_t>(2 * n));
+  for (int m = 0; m < 2 * n; ++m) {
+    cosine[static_cast<std::size_t>(m)] = std::cos(pi * m / n);
+  }
+  double largest = 0.0;
+  for (int k = n - n / 4; k <= n; ++k) {
+    double sum = 0.0;
+    for (int j = 0; j <= n; ++j) {
+      const double term =
+          f[static_cast<std::size_t>(j)] * cosine[static_cast<std::size_t>((j * k) % (2 * n))];
+      sum += j == 0 || j == n ? 0.5 * term : term;
+    }
+    const double a = (k == n ? 1.0 : 2.0) * sum / n;
+    largest = std::max(largest, std::fabs(a));
+  }
+  return largest;
+}
+
 void addSpread(std::vector<double>& points, double centre, double sd,
                std::initializer_list<double> multiples) {
   if (!std::isfinite(centre) || !(sd > 0.0) || !std::isfinite(sd)) {
@@ -71,6 +95,152 @@ ConditionedPrior::LinearImage ConditionedPrior::linearImage(double wx, double wy
 }
 
 double ConditionedPrior::logLikelihood(double p) const {
+  if (!likelihoodPieces_.empty() && p >= likelihoodPieces_.front().low &&
+      p <= likelihoodPieces_.back().high) {
+    // The last piece that starts at or below p, if it reaches p.
+    const auto after =
+        std::upper_bound(likelihoodPieces_.begin(), likelihoodPieces_.end(), p,
+                         [](double x, const LikelihoodPiece& piece) { return x < piece.low; });
+    const LikelihoodPiece& piece = *(after - 1);
+    if (p <= piece.high) {
+      return interpolatedLogLikelihood(piece, p);
+    }
+  }
+  return exactLogLikelihood(p);
+}
+
+std::vector<ConditionedPrior::CoveredRange> ConditionedPrior::interpolatedRanges() const {
+  std::vector<CoveredRange> out;
+  for (const LikelihoodPiece& piece : likelihoodPieces_) {
+    out.push_back({piece.low, piece.high});
+  }
+  return out;
+}
+
+double ConditionedPrior::interpolatedLogLikelihood(const LikelihoodPiece& piece, double p) const {
+  // The barycentric formula of the second kind for Chebyshev points: weights (-1)^j, halved
+  // at both ends.
+  const double t = 2.0 * (p - piece.low) / (piece.high - piece.low) - 1.0;
+  const std::size_t last = piece.node.size() - 1;
+  double numerator = 0.0;
+  double denominator = 0.0;
+  for (std::size_t j = 0; j <= last; ++j) {
+    const double d = t - piece.node[j];
+    if (d == 0.0) {
+      return piece.logValue[j];
+    }
+    double w = (j % 2 == 0 ? 1.0 : -1.0) / d;
+    if (j == 0 || j == last) {
+      w *= 0.5;
+    }
+    numerator += w * piece.logValue[j];
+    denominator += w;
+  }
+  return numerator / denominator;
+}
+
+void ConditionedPrior::interpolateLikelihood(double low, double high) {
+  // Below both kinks and above both, h is analytic up to p = 0 and p = 1 (where it is f_U(pi)
+  // and f_Se(pi)): the end ranges are covered to the ends, which the end panels of the mass
+  // reach (a prevalence spike at 0 holds mass there).
+  const double lowerKink = std::min(pi_, 1.0 - pi_);
+  const double upperKink = std::max(pi_, 1.0 - pi_);
+  if (low < lowerKink) {
+    low = 0.0;
+  }
+  if (high > upperKink) {
+    high = 1.0;
+  }
+  std::vector<double> cuts{low};
+  for (double kink : {lowerKink, upperKink}) {
+    if (kink > cuts.back() && kink < high) {
+      cuts.push_back(kink);
+    }
+  }
+  cuts.push_back(high);
+  interpolationBudget_ = kLikelihoodInterpolationBudget;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    addLikelihoodPiece(cuts[i], cuts[i + 1], 0);
+  }
+}
+
+void ConditionedPrior::addLikelihoodPiece(double low, double high, int depth) {
+  if (!(high > low)) {
+    return;
+  }
+  const double pi = std::acos(-1.0);
+  const auto at = [&](double t) {
+    return std::clamp(low + 0.5 * (high - low) * (1.0 + t), low, high);
+  };
+  // h by quadrature, within the budget (NaN beyond it, which leaves the range to the
+  // quadrature as any value it cannot resolve does).
+  const auto exact = [&](double x) {
+    if (interpolationBudget_ <= 0) {
+      return host::kNoAnswer;
+    }
+    --interpolationBudget_;
+    return exactLogLikelihood(x);
+  };
+  LikelihoodPiece piece{low, high, {}, {}};
+  int n = kFirstLikelihoodNodes;
+  bool finite = true;
+  for (int j = 0; j <= n && finite; ++j) {
+    const double t = std::cos(pi * j / n);
+    piece.node.push_back(t);
+    piece.logValue.push_back(exact(at(t)));
+    finite = std::isfinite(piece.logValue.back());
+  }
+  // Each round doubles the points (the old ones stay), until the Chebyshev coefficients of
+  // the last quarter of the degrees fall below the tolerance; the interpolant is then checked
+  // against h by quadrature at two points between the nodes. The coefficients fall
+  // geometrically with the degree on a range where log h is analytic: a round whose fall,
+  // continued once more, would still miss the tolerance halves the range at once.
+  double previous = HUGE_VAL;
+  while (finite) {
+    const double tail = chebyshevTail(piece.logValue);
+    if (tail <= 0.125 * kLikelihoodInterpolationTolerance) {
+      bool matches = true;
+      for (int k : {n / 4, (3 * n) / 4}) {
+        const double x = at(std::cos(pi * (2 * k + 1) / (2 * n)));
+        const double v = exact(x);
+        matches =
+            matches && std::isfinite(v) &&
+            std::fabs(interpolatedLogLikelihood(piece, x) - v) <= kLikelihoodInterpolationTolerance;
+      }
+      if (matches) {
+        likelihoodPieces_.push_back(std::move(piece));
+        return;
+      }
+    }
+    if (n >= kMaxLikelihoodNodes ||
+        tail * (tail / previous) > 0.125 * kLikelihoodInterpolationTolerance) {
+      break;
+    }
+    previous = tail;
+    std::vector<double> node, value;
+    for (int k = 0; k <= 2 * n && finite; ++k) {
+      if (k % 2 == 0) {
+        node.push_back(piece.node[static_cast<std::size_t>(k / 2)]);
+        value.push_back(piece.logValue[static_cast<std::size_t>(k / 2)]);
+        continue;
+      }
+      const double t = std::cos(pi * k / (2 * n));
+      node.push_back(t);
+      value.push_back(exact(at(t)));
+      finite = std::isfinite(value.back());
+    }
+    piece.node = std::move(node);
+    piece.logValue = std::move(value);
+    n *= 2;
+  }
+  if (depth < kMaxLikelihoodSplits && interpolationBudget_ > 0) {
+    const double mid = 0.5 * (low + high);
+    addLikelihoodPiece(low, mid, depth + 1);
+    addLikelihoodPiece(mid, high, depth + 1);
+  }
+}
+
+double ConditionedPrior::exactLogLikelihood(double p) const {
   if (p <= 0.0) {
     return falsePositive_(pi_);
   }
@@ -298,6 +468,7 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   last = std::min(scan.size() - 1, last + 1);
   std::vector<double> breaks(scan.begin() + static_cast<std::ptrdiff_t>(first),
                              scan.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  interpolateLikelihood(breaks.front(), breaks.back());
   breaks.push_back(pi);
   breaks.push_back(1.0 - pi);
   EndPowers powers;

@@ -18,6 +18,17 @@
 // infinite are mapped away. The content of an interval is the sum of the panels inside it
 // and a fresh adaptive integral over each panel that it cuts, with no difference of
 // distribution functions.
+//
+// Each value of h is an integral, and g needs thousands of them (the mass, the set search's
+// scan and contents). Over the range the scan finds the mass in, log h is smooth between its
+// kinks at p = pi and 1 - pi (nearly quadratic where g is nearly normal), so it is replaced
+// there by polynomial interpolants through Chebyshev points. The points of a range double
+// until the Chebyshev coefficients of the top quarter of the degrees are below an eighth of
+// kLikelihoodInterpolationTolerance and the interpolant matches h by quadrature to that
+// tolerance at two points between its nodes; a range that does not get there is halved (at
+// most kMaxLikelihoodSplits times), and a part that no interpolant resolves within
+// kLikelihoodInterpolationBudget quadratures keeps the quadrature. For the herd study's test
+// or a good one that is 300 to 500 quadratures of h per value of pi in place of about 1600.
 #ifndef BETAPLAN_PLANNING_CONDITIONED_PRIOR_H
 #define BETAPLAN_PLANNING_CONDITIONED_PRIOR_H
 
@@ -80,10 +91,30 @@ class ConditionedPrior {
   // The ends of the accepted panels, increasing, 0 and 1 included.
   const std::vector<double>& panelEnds() const { return panelEnds_; }
 
-  // log h(pi | p).
+  // log h(pi | p): from its interpolant where one covers p (see interpolateLikelihood()),
+  // else by quadrature.
   double logLikelihood(double p) const;
+  // log h(pi | p) by quadrature always (what the interpolant is checked against).
+  double exactLogLikelihood(double p) const;
+  // The range of p that the interpolant covers, in pieces; empty where it is not used.
+  struct CoveredRange {
+    double low, high;
+  };
+  std::vector<CoveredRange> interpolatedRanges() const;
 
  private:
+  // log h(pi | .) on [low, high] as the polynomial through its values at the Chebyshev points
+  // low + (high - low) (1 + t_j) / 2, t_j = cos(pi j / n), j = 0..n (barycentric form).
+  struct LikelihoodPiece {
+    double low, high;
+    std::vector<double> node, logValue;  // t_j and log h there
+  };
+  // Interpolants of log h over [low, high], cut at the kinks p = pi and 1 - pi; the parts
+  // that no interpolant resolves stay with the quadrature.
+  void interpolateLikelihood(double low, double high);
+  void addLikelihoodPiece(double low, double high, int depth);
+  double interpolatedLogLikelihood(const LikelihoodPiece& piece, double p) const;
+
   double logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
                               double wy, double negligible) const;
   // y(x) = (pi - wx x) / wy and 1 - y(x), each clamped to [0, 1].
@@ -119,6 +150,8 @@ class ConditionedPrior {
   double logMarginal_ = 0.0;
   double mean_ = 0.0;
   double sd_ = 0.0;
+  std::vector<LikelihoodPiece> likelihoodPieces_;  // disjoint, by position
+  int interpolationBudget_ = 0;  // quadratures of h the interpolants may still take
   std::vector<PieceMap> pieces_;
   std::vector<QuadraturePanel> panels_;  // sorted by position
   std::vector<double> panelLow_, panelHigh_;

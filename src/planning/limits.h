@@ -51,6 +51,17 @@ constexpr int kMaxExactImperfectSampleSize = 5000;
 constexpr double kLikelihoodTolerance = 1e-10;
 constexpr double kMassTolerance = 1e-12;
 constexpr double kContentTolerance = 1e-14;
+// The interpolants of log h(pi | p) over p (conditioned_prior.h): accurate to this (absolute
+// in log h, so relative in h, as the quadrature's own tolerance), from kFirstLikelihoodNodes + 1
+// to kMaxLikelihoodNodes + 1 Chebyshev points per range; a range that fails is halved, down to
+// kMaxLikelihoodSplits halvings, and the interpolants of one g take at most
+// kLikelihoodInterpolationBudget quadratures of h (what the quadrature alone needs for g),
+// after which the rest keeps the quadrature.
+constexpr double kLikelihoodInterpolationTolerance = 1e-10;
+constexpr int kFirstLikelihoodNodes = 16;
+constexpr int kMaxLikelihoodNodes = 128;
+constexpr int kMaxLikelihoodSplits = 6;
+constexpr int kLikelihoodInterpolationBudget = 1500;
 // Panel caps of those integrals; a quadrature that reaches its cap makes the point NaN.
 constexpr int kMaxLikelihoodPanels = 200;
 constexpr int kMaxMassPanels = 400;

@@ -11,6 +11,7 @@
 #include "planning/conditioned_sets.h"
 #include "planning/gauss_kronrod.h"
 #include "planning/large_n_limit.h"
+#include "planning/limits.h"
 #include "test_support.h"
 
 namespace betaplan::planning {
@@ -113,6 +114,41 @@ TEST(ConditionedPrior, IsTheMirrorImageOfTheMirroredModel) {
     EXPECT_EQ(a.pieces, b.pieces) << c.what;
     EXPECT_NEAR(a.length, b.length, 1e-9 * a.length) << c.what;
     EXPECT_NEAR(conditionedBestWindow(g, 0.05), conditionedBestWindow(h, 0.05), 1e-9) << c.what;
+  }
+}
+
+// Where the mass lies, log h(pi | p) comes from interpolants: they agree with the quadrature
+// of h to their tolerance at points between their nodes, and they cover all but a sliver of
+// g's content (so that the quadrature runs only in the far tails), also where a test prior's
+// shape below 1 makes h singular at a kink.
+TEST(ConditionedPrior, InterpolatesTheLikelihoodWithinItsTolerance) {
+  struct Case {
+    const char* what;
+    TestPriors priors;
+    double pi;
+  };
+  const std::vector<Case> cases = {
+      {"good test at its mean pi", kGoodTest, 0.1934},
+      {"good test in a tail", kGoodTest, 0.55},
+      {"rare infection", kRareInfection, 0.036},
+      {"spike prior", kSpikePrior, 0.2},
+      {"poorly known test", {{2.0, 6.0}, {19.0, 8.0}, {31.0, 7.0}}, 0.3},
+      {"very well-known test", {{2.0, 8.0}, {98000.0, 2000.0}, {99000.0, 1000.0}}, 0.2},
+      {"specificity shape below 1", {{2.0, 8.0}, {20.0, 5.0}, {30.0, 0.9}}, 0.3},
+  };
+  for (const Case& c : cases) {
+    const ConditionedPrior g(c.priors, c.pi);
+    ASSERT_TRUE(g.valid()) << c.what;
+    double covered = 0.0;
+    for (const ConditionedPrior::CoveredRange& r : g.interpolatedRanges()) {
+      covered += g.content(r.low, r.high);
+      for (int i = 0; i <= 40; ++i) {
+        const double p = r.low + (r.high - r.low) * (i + 0.37) / 41.0;
+        EXPECT_NEAR(g.logLikelihood(p), g.exactLogLikelihood(p), kLikelihoodInterpolationTolerance)
+            << c.what << ", p = " << p;
+      }
+    }
+    EXPECT_GE(covered, 1.0 - 1e-9) << c.what << ": " << 1.0 - covered << " uncovered";
   }
 }
 
