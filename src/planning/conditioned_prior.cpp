@@ -120,7 +120,8 @@ std::vector<ConditionedPrior::CoveredRange> ConditionedPrior::interpolatedRanges
 double ConditionedPrior::interpolatedLogLikelihood(const LikelihoodPiece& piece, double p) const {
   // The barycentric formula of the second kind for Chebyshev points: weights (-1)^j, halved
   // at both ends.
-  const double t = 2.0 * (p - piece.low) / (piece.high - piece.low) - 1.0;
+  const double z = piece.logit ? std::log(p) - std::log1p(-p) : p;
+  const double t = 2.0 * (z - piece.from) / (piece.to - piece.from) - 1.0;
   const std::size_t last = piece.node.size() - 1;
   double numerator = 0.0;
   double denominator = 0.0;
@@ -159,18 +160,28 @@ void ConditionedPrior::interpolateLikelihood(double low, double high) {
   }
   cuts.push_back(high);
   interpolationBudget_ = kLikelihoodInterpolationBudget;
+  // Between the kinks, h(pi | p) is an integral up to x = pi / p (or down to the mirror
+  // image's), singular at p = 0 and p = 1 only: log h there runs like a multiple of log p
+  // near the lower kink and of log(1 - p) near the upper, which polynomials in p resolve only
+  // on ranges cut geometrically towards the kink, and polynomials in logit p at once.
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    addLikelihoodPiece(cuts[i], cuts[i + 1], 0);
+    const bool between = cuts[i] >= lowerKink && cuts[i + 1] <= upperKink;
+    const auto z = [&](double p) { return between ? std::log(p) - std::log1p(-p) : p; };
+    addLikelihoodPiece(z(cuts[i]), z(cuts[i + 1]), between, 0);
   }
 }
 
-void ConditionedPrior::addLikelihoodPiece(double low, double high, int depth) {
-  if (!(high > low)) {
+void ConditionedPrior::addLikelihoodPiece(double from, double to, bool logit, int depth) {
+  if (!(to > from)) {
     return;
   }
   const double pi = std::acos(-1.0);
+  // p at t in [-1, 1], and its range.
+  const auto p = [&](double z) { return logit ? 1.0 / (1.0 + std::exp(-z)) : z; };
+  const double low = p(from);
+  const double high = p(to);
   const auto at = [&](double t) {
-    return std::clamp(low + 0.5 * (high - low) * (1.0 + t), low, high);
+    return std::clamp(p(from + 0.5 * (to - from) * (1.0 + t)), low, high);
   };
   // h by quadrature, within the budget (NaN beyond it, which leaves the range to the
   // quadrature as any value it cannot resolve does).
@@ -181,7 +192,7 @@ void ConditionedPrior::addLikelihoodPiece(double low, double high, int depth) {
     --interpolationBudget_;
     return exactLogLikelihood(x);
   };
-  LikelihoodPiece piece{low, high, {}, {}};
+  LikelihoodPiece piece{low, high, logit, from, to, {}, {}};
   int n = kFirstLikelihoodNodes;
   bool finite = true;
   for (int j = 0; j <= n && finite; ++j) {
@@ -234,9 +245,9 @@ void ConditionedPrior::addLikelihoodPiece(double low, double high, int depth) {
     n *= 2;
   }
   if (depth < kMaxLikelihoodSplits && interpolationBudget_ > 0) {
-    const double mid = 0.5 * (low + high);
-    addLikelihoodPiece(low, mid, depth + 1);
-    addLikelihoodPiece(mid, high, depth + 1);
+    const double mid = 0.5 * (from + to);
+    addLikelihoodPiece(from, mid, logit, depth + 1);
+    addLikelihoodPiece(mid, to, logit, depth + 1);
   }
 }
 
@@ -288,28 +299,30 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   // then lies thousands of nats below the peak; it sets the breaks only where the peak is not
   // found (a shape below 1).
   std::vector<double> breaks;
-  const LogConcavePeak peak = concavePeak(fx, fy, wx, wy, low, high);
-  if (std::isfinite(peak.x) && peak.sd > 0.0 && std::isfinite(peak.sd)) {
+  const LogConcavePeak peak = concavePeak(fx, fy, wx, wy, low, high, centre);
+  const bool concave = std::isfinite(peak.x) && peak.sd > 0.0 && std::isfinite(peak.sd);
+  if (concave) {
     addSpread(breaks, peak.x, peak.sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
   } else {
     addSpread(breaks, centre, sd, {-10.0, -5.0, -2.0, 0.0, 2.0, 5.0, 10.0});
   }
-  // The integrand is taken relative to its largest value at the breaks and the midpoint.
-  double scale = logIntegrand(0.5 * (low + high));
+  // The integrand is taken relative to its largest value: the peak's when the log integrand
+  // is concave, else the largest at the breaks and the midpoint.
+  double scale = concave ? logIntegrand(peak.x) : logIntegrand(0.5 * (low + high));
   for (double x : breaks) {
-    if (x > low && x < high) {
+    if (!concave && x > low && x < high) {
       scale = std::max(scale, logIntegrand(x));
     }
   }
   if (!std::isfinite(scale)) {
     return scale > 0.0 ? scale : -kInfinity;
   }
+  const auto integrand = [&](double x) { return std::exp(logIntegrand(x) - scale); };
   // The end powers: at x = low either x = 0 (f_x's first shape) or y = 1 (f_y's second); at
   // x = high either x = 1 (f_x's second shape) or y = 0 (f_y's first).
   EndPowers powers;
   powers.low = std::min(0.0, (low == 0.0 ? fx.shape1() : fy.shape2()) - 1.0);
   powers.high = std::min(0.0, (high == 1.0 ? fx.shape2() : fy.shape1()) - 1.0);
-  const auto integrand = [&](double x) { return std::exp(logIntegrand(x) - scale); };
   QuadratureResult r = integrateAdaptive(integrand, piecesOf(low, high, breaks, powers),
                                          kLikelihoodTolerance, 0.0, kMaxLikelihoodPanels);
   // A peak narrower than the points that set the scale (at an end of the range, where the
@@ -334,36 +347,50 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   return scale + std::log(r.value);
 }
 
-ConditionedPrior::LogConcavePeak ConditionedPrior::concavePeak(const LogBetaDensity& fx,
-                                                               const LogBetaDensity& fy, double wx,
-                                                               double wy, double low,
-                                                               double high) const {
+ConditionedPrior::LogConcaveSlope ConditionedPrior::concaveSlope(const LogBetaDensity& fx,
+                                                                 const LogBetaDensity& fy,
+                                                                 double wx, double wy,
+                                                                 double x) const {
   const double ax = fx.shape1() - 1.0, bx = fx.shape2() - 1.0;
   const double ay = fy.shape1() - 1.0, by = fy.shape2() - 1.0;
-  if (!(ax >= 0.0 && bx >= 0.0 && ay >= 0.0 && by >= 0.0) || !(high > low)) {
+  const double ratio = wx / wy;  // -dy/dx
+  const LinearImage y = linearImage(wx, wy, x);
+  return {(ax / x - bx / (1.0 - x)) - ratio * (ay / y.value - by / y.complement),
+          -(ax / (x * x) + bx / ((1.0 - x) * (1.0 - x))) -
+              ratio * ratio * (ay / (y.value * y.value) + by / (y.complement * y.complement))};
+}
+
+ConditionedPrior::LogConcavePeak ConditionedPrior::concavePeak(const LogBetaDensity& fx,
+                                                               const LogBetaDensity& fy, double wx,
+                                                               double wy, double low, double high,
+                                                               double start) const {
+  if (!(std::min({fx.shape1(), fx.shape2(), fy.shape1(), fy.shape2()}) >= 1.0) || !(high > low)) {
     return {host::kNoAnswer, 0.0};
   }
-  const double ratio = wx / wy;  // -dy/dx
-  // d/dx of log f_x(x) + log f_y(y(x)): decreasing in x.
-  const auto slope = [&](double x) {
-    const LinearImage y = linearImage(wx, wy, x);
-    return (ax / x - bx / (1.0 - x)) - ratio * (ay / y.value - by / y.complement);
-  };
+  // Newton's method on the slope, which decreases in x, kept inside the bracket [a, b] of the
+  // sign change and bisecting it whenever a step would leave it. The peak only places the
+  // breaks, so 1e-12 of the range is ample.
   double a = low;
   double b = high;
+  double x = start > a && start < b ? start : 0.5 * (a + b);
   for (int step = 0; step < kMaxPeakSteps && b - a > 1e-15 * b; ++step) {
-    const double mid = 0.5 * (a + b);
-    if (slope(mid) > 0.0) {
-      a = mid;
+    const LogConcaveSlope at = concaveSlope(fx, fy, wx, wy, x);
+    if (at.slope > 0.0) {
+      a = x;
     } else {
-      b = mid;
+      b = x;
+    }
+    double next = x - at.slope / at.curvature;
+    if (!(next > a && next < b)) {
+      next = 0.5 * (a + b);
+    }
+    const bool done = std::fabs(next - x) <= 1e-12 * (high - low);
+    x = next;
+    if (done) {
+      break;
     }
   }
-  const double x = 0.5 * (a + b);
-  const LinearImage y = linearImage(wx, wy, x);
-  const double curvature =
-      -(ax / (x * x) + bx / ((1.0 - x) * (1.0 - x))) -
-      ratio * ratio * (ay / (y.value * y.value) + by / (y.complement * y.complement));
+  const double curvature = concaveSlope(fx, fy, wx, wy, x).curvature;
   const double sd = curvature < 0.0 ? 1.0 / std::sqrt(-curvature) : 0.0;
   return {x, std::isfinite(sd) ? sd : 0.0};
 }
@@ -404,7 +431,7 @@ ConditionedPrior::ConditionedPrior(const TestPriors& priors, double pi)
   // Where the mass of f_prev h lies: a logit grid, the prior's spread, and the delta-method
   // centre of p = (pi - u) / (s - u) with its spread.
   std::vector<double> scan;
-  for (int i = -kScanLogitRange; i <= kScanLogitRange; ++i) {
+  for (int i = -kScanLogitRange; i <= kScanLogitRange; i += kScanLogitStep) {
     scan.push_back(1.0 / (1.0 + std::exp(-static_cast<double>(i))));
   }
   addSpread(scan, prevalence_.mean(), prevalence_.sd(), {-4.0, -2.0, -1.0, 0.0, 1.0, 2.0, 4.0});

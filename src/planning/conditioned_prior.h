@@ -103,16 +103,19 @@ class ConditionedPrior {
   std::vector<CoveredRange> interpolatedRanges() const;
 
  private:
-  // log h(pi | .) on [low, high] as the polynomial through its values at the Chebyshev points
-  // low + (high - low) (1 + t_j) / 2, t_j = cos(pi j / n), j = 0..n (barycentric form).
+  // log h(pi | .) on [low, high] as a polynomial in z (p itself, or logit p between the
+  // kinks) through its values at the Chebyshev points z = from + (to - from) (1 + t_j) / 2,
+  // t_j = cos(pi j / n), j = 0..n (barycentric form).
   struct LikelihoodPiece {
-    double low, high;
+    double low, high;  // in p
+    bool logit;
+    double from, to;                     // in z
     std::vector<double> node, logValue;  // t_j and log h there
   };
   // Interpolants of log h over [low, high], cut at the kinks p = pi and 1 - pi; the parts
   // that no interpolant resolves stay with the quadrature.
   void interpolateLikelihood(double low, double high);
-  void addLikelihoodPiece(double low, double high, int depth);
+  void addLikelihoodPiece(double from, double to, bool logit, int depth);
   double interpolatedLogLikelihood(const LikelihoodPiece& piece, double p) const;
 
   double logLinearConvolution(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
@@ -122,14 +125,21 @@ class ConditionedPrior {
     double value, complement;
   };
   LinearImage linearImage(double wx, double wy, double x) const;
-  // The peak of log f_x(x) + log f_y(y(x)) over [low, high] by bisection on its slope, and
-  // the spread its curvature gives there (sd 0 where that is not finite); x NaN when a shape
-  // is below 1 (the log integrand is then not concave).
+  // The peak of log f_x(x) + log f_y(y(x)) over [low, high] by safeguarded Newton steps on
+  // its slope from `start`, and the spread its curvature gives there (sd 0 where that is not
+  // finite); x NaN when a shape is below 1 (the log integrand is then not concave).
   struct LogConcavePeak {
     double x, sd;
   };
   LogConcavePeak concavePeak(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
-                             double wy, double low, double high) const;
+                             double wy, double low, double high, double start) const;
+  // The first two derivatives in x of log f_x(x) + log f_y(y(x)), for shapes of at least 1
+  // (the slope decreases: the log integrand is concave).
+  struct LogConcaveSlope {
+    double slope, curvature;
+  };
+  LogConcaveSlope concaveSlope(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,
+                               double wy, double x) const;
   // An upper bound of log f_x(x) f_y(y(x)) / wy over [low, high]; +inf when a shape is at
   // most 1.
   double largestLogIntegrand(const LogBetaDensity& fx, const LogBetaDensity& fy, double wx,

@@ -65,10 +65,12 @@ constexpr int kLikelihoodInterpolationBudget = 1500;
 // Panel caps of those integrals; a quadrature that reaches its cap makes the point NaN.
 constexpr int kMaxLikelihoodPanels = 200;
 constexpr int kMaxMassPanels = 400;
-// The scan for the mass of f_prev(p) h(pi | p): logit(p) = -k .. k in unit steps; the first
-// panels span the scan points within kMassRange (in log units, e^-60 ~ 1e-26 of the top) of
-// the largest value.
+// The scan for the mass of f_prev(p) h(pi | p): logit(p) = -k .. k in steps of
+// kScanLogitStep, with points about the prior's mean and the delta-method centre where the
+// mass lies; the first panels span the scan points within kMassRange (in log units,
+// e^-60 ~ 1e-26 of the top) of the largest value.
 constexpr int kScanLogitRange = 24;
+constexpr int kScanLogitStep = 2;
 // The step of the central difference of log h(pi | p), as a fraction of the sd of g(. | pi):
 // its truncation error is of order step^2 and its rounding error of order 1e-10 / step, so
 // the slope is right to about 1e-6 relative, enough for the set search, which uses it for
@@ -90,7 +92,8 @@ constexpr double kNegligibleLog = -1e4;
 // e^kNegligibleLog.
 constexpr double kNegligibleGap = 750.0;
 constexpr int kMaxScaleRetries = 8;
-// Bisection steps for the peak of a concave log integrand of h (ample for 1e-15 relative).
+// Steps for the peak of a concave log integrand of h (Newton's, or bisection where a step
+// would leave the bracket; bisection alone needs about 50).
 constexpr int kMaxPeakSteps = 200;
 // The smallest Beta shape at an end the doubles cannot approach closer than an ulp (1 for the
 // prevalence after mirroring, either end of a test prior): the mass lost within that ulp is
