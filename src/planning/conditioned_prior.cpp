@@ -205,7 +205,7 @@ void ConditionedPrior::addLikelihoodPiece(double from, double to, bool logit, in
   // the last quarter of the degrees fall below the tolerance; the interpolant is then checked
   // against h by quadrature at two points between the nodes. The coefficients fall
   // geometrically with the degree on a range where log h is analytic: a round whose fall,
-  // continued once more, would still miss the tolerance halves the range at once.
+  // continued up to the largest n, would still miss the tolerance halves the range at once.
   double previous = HUGE_VAL;
   while (finite) {
     const double tail = chebyshevTail(piece.logValue);
@@ -223,8 +223,14 @@ void ConditionedPrior::addLikelihoodPiece(double from, double to, bool logit, in
         return;
       }
     }
-    if (n >= kMaxLikelihoodNodes ||
-        tail * (tail / previous) > 0.125 * kLikelihoodInterpolationTolerance) {
+    // Where the coefficients fall like rho^-k, each doubling of n squares the ratio of
+    // successive tails: the tail expected at the largest n, from the last ratio.
+    double expected = tail;
+    for (double ratio = tail / previous, m = n; m < kMaxLikelihoodNodes; m *= 2) {
+      ratio *= ratio;
+      expected *= ratio;
+    }
+    if (n >= kMaxLikelihoodNodes || !(expected <= 0.125 * kLikelihoodInterpolationTolerance)) {
       break;
     }
     previous = tail;
