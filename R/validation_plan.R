@@ -12,10 +12,12 @@
 #' future.apply is installed, so any [future::plan()] (local workers, a cluster) spreads
 #' them; otherwise one after another. Each cell is one [sample_size()] search, whose every
 #' step averages over the validation outcomes (the exact sum for small studies, a Gauss rule
-#' of 4 x 4 nodes otherwise) and asks each for its criterion only. The large-n limits of the
-#' cells left unmet are computed afterwards, one task per pair of validation outcomes (a few
-#' seconds each), so that they spread evenly over the workers; each equals the `limit` of the
-#' cell's own [sample_size()] search.
+#' of 4 x 4 nodes otherwise) and asks each for its criterion only; the cells with the most
+#' pairs of validation outcomes start first. The large-n limits of the cells left unmet are
+#' computed afterwards, one task per pair of validation outcomes (about half a second each),
+#' so that they spread evenly over the workers; each equals the `limit` of the cell's own
+#' [sample_size()] search. A 4 x 4 grid for a herd study (up to 300 herds, 6 cells unmet)
+#' takes about 10 s on 4 running workers (`bench/validation_plan_bench.R`).
 #'
 #' @inheritParams sample_size
 #' @param sensitivity,specificity Priors of the test's sensitivity and specificity as they
@@ -32,7 +34,8 @@
 #' @param limit Whether to compute the large-n limit of the cells no survey up to `max_n`
 #'   brings to the target, averaged over the validation outcomes: it tells a target that
 #'   more subjects can never reach from one a larger `max_n` would, at the cost of one limit
-#'   (seconds) per pair of validation outcomes of each such cell. `FALSE` leaves `limit` `NA`.
+#'   (about half a second) per pair of validation outcomes of each such cell. `FALSE`
+#'   leaves `limit` `NA`.
 #' @param max_n Largest survey size to consider (see [sample_size()]); cells that need more
 #'   are unreachable (`met` is `FALSE`, `n` is `NA`).
 #' @return A data frame of class `betaplan_validation_plan`, one row per cell, with columns
@@ -70,7 +73,7 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
   grid <- expand.grid(diseased = as.double(diseased), healthy = as.double(healthy))
   # First every cell's search, without its limit; then the limits of the cells that no
   # survey up to max_n brings to the target, one task per pair of validation outcomes, so
-  # that the dearest part of the grid (seconds per pair) spreads evenly over the workers.
+  # that the dearest part of the grid spreads evenly over the workers.
   one <- function(i) {
     # The priors were checked, and warned about, once above; not again in every cell.
     # The grid shows one progress bar (when serial), not one per cell's search.
@@ -91,7 +94,13 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
     })
   }
   cells <- seq_len(nrow(grid))
-  results <- plan_map(cells, one, "Planning the validation grid")
+  # A cell's search costs about as much as its number of pairs of validation outcomes (an
+  # exact sum over 21 outcomes against a 4 x 4 rule): the dearest go to the workers first.
+  pairs <- vapply(cells, function(i) {
+    length(validation_pairs(c(diseased = grid$diseased[[i]], healthy = grid$healthy[[i]]),
+                            plan$priors, "auto", 4L, plan$targets[["worst"]])$weight)
+  }, numeric(1L))
+  results <- plan_map(cells, one, "Planning the validation grid", cost = pairs)
   values <- do.call(rbind, results)
   out <- grid
   out$n <- values[, "n"]
@@ -125,16 +134,29 @@ validation_plan <- function(prevalence, sensitivity, specificity, diseased, heal
 }
 
 # lapply() through future.apply when it is installed (any future::plan() spreads the
-# calls), else serially with one progress bar.
-plan_map <- function(x, f, name) {
+# calls), else serially with one progress bar (the result keeps the order of `x`).
+# * With `cost`, an estimate per element, one future per element, the dearest started
+#   first: for elements that differ tenfold in cost, the workers take the next one as they
+#   finish instead of a fixed share each, and the last to finish is a cheap one.
+# * With `even = TRUE`, for elements of about the same cost: one future per worker, each
+#   with every k-th element (k workers), so that no element waits for a worker to come free
+#   (a future costs some 0.05 to 0.1 s of dispatch, a fifth of a limit's pair).
+plan_map <- function(x, f, name, cost = NULL, even = FALSE) {
   if (length(x) == 0L) {
     return(list())
   }
   if (requireNamespace("future.apply", quietly = TRUE)) {
-    # One future per element: the cells (and the limits' pairs) differ tenfold in cost, and
-    # the workers take the next one as they finish instead of a fixed share each.
+    if (even) {
+      workers <- max(1L, min(length(x), as.integer(future::nbrOfWorkers())))
+      dealt <- order(rep_len(seq_len(workers), length(x)), seq_along(x))
+      return(future.apply::future_lapply(x, f, future.seed = NULL,
+                                         future.packages = "betaplan",
+                                         future.scheduling = structure(1, ordering = dealt)))
+    }
+    order <- if (is.null(cost)) seq_along(x) else order(-cost, seq_along(x))
+    chunks <- structure(1L, ordering = order)
     return(future.apply::future_lapply(x, f, future.seed = NULL, future.packages = "betaplan",
-                                       future.chunk.size = 1L))
+                                       future.chunk.size = chunks))
   }
   progress <- planning_progress(length(x), name)
   on.exit(progress$done(), add = TRUE)
@@ -168,7 +190,7 @@ validation_plan_limits <- function(cells, plan, criterion) {
       limit <- large_n_limit(pair, want)
       list(value = limit[[criterion]], lengths = attr(limit, "lengths"))
     }, error = function(e) list(value = NA_real_, lengths = NULL))
-  }, "Computing the large-n limits")
+  }, "Computing the large-n limits", even = TRUE)
   for (j in seq_along(todo)) {
     mine <- values[tasks$cell == j]
     out[[todo[[j]]]] <- combine_pair_values(

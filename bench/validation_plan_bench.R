@@ -1,8 +1,9 @@
-# Time of validation_plan() over a 4 x 4 grid of validation studies for a herd study,
-# serially and on 4 local multisession workers, and on 4 workers without the large-n limits
-# of the unmet cells (limit = FALSE: the searches alone), side by side in one run with
-# bench::mark, and the cost per cell. Run with the package installed (and future.apply for
-# the workers):
+# Time of validation_plan() over a 4 x 4 grid of validation studies for a herd study:
+# serially; on 4 local multisession workers started inside the timing (what a first call
+# costs); on 4 workers already running (what every later call of a session costs); and on
+# those without the large-n limits of the unmet cells (limit = FALSE: the searches alone).
+# One bench::mark run each, side by side, and the cost per cell. Run with the package
+# installed (and future.apply for the workers):
 #   R_LIBS=<library> Rscript bench/validation_plan_bench.R
 library(betaplan)
 
@@ -21,21 +22,28 @@ serial <- function() {
   on.exit(future::plan(old))
   herd_plan()
 }
-workers <- function(limit = TRUE) {
+cold_workers <- function() {
   old <- future::plan(future::multisession, workers = 4)
   on.exit(future::plan(old))
-  herd_plan(limit)
+  herd_plan()
 }
 
 serial_result <- NULL
 searches <- NULL
-b <- bench::mark(serial = serial_result <<- serial(), workers4 = workers(), check = TRUE,
-                 iterations = 1, memory = FALSE)
-s <- bench::mark(searches4 = searches <<- workers(limit = FALSE), iterations = 1,
+b <- bench::mark(serial = serial_result <<- serial(), cold = cold_workers(), iterations = 1,
+                 memory = FALSE, check = FALSE)
+future::plan(future::multisession, workers = 4)
+invisible(future.apply::future_lapply(1:4, function(i) requireNamespace("betaplan")))
+workers_result <- NULL
+w <- bench::mark(warm = workers_result <<- herd_plan(), iterations = 1, memory = FALSE)
+s <- bench::mark(searches = searches <<- herd_plan(limit = FALSE), iterations = 1,
                  memory = FALSE)
-medians <- c(as.numeric(b$median), as.numeric(s$median))
-print(data.frame(run = c("serial", "4 workers", "4 workers, limit = FALSE"),
+future::plan(future::sequential)
+medians <- c(as.numeric(b$median), as.numeric(w$median), as.numeric(s$median))
+print(data.frame(run = c("serial", "4 workers, started in the call", "4 workers, running",
+                         "4 workers, running, limit = FALSE"),
                  median_s = round(medians, 1), per_cell_s = round(medians / cells, 2)))
-cat(sprintf("speed-up on 4 workers: %.2f\n", medians[[1L]] / medians[[2L]]))
-stopifnot(identical(searches$n, serial_result$n))
+cat(sprintf("speed-up on 4 running workers: %.2f\n", medians[[1L]] / medians[[3L]]))
+stopifnot(identical(as.data.frame(workers_result), as.data.frame(serial_result)),
+          identical(searches$n, serial_result$n))
 print(serial_result)

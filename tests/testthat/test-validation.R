@@ -259,6 +259,31 @@ test_that("a validation plan on two local workers equals the serial one", {
   expect_identical(as.data.frame(parallel), as.data.frame(serial))
 })
 
+test_that("the grid's map keeps the order of its elements whatever order it runs them in", {
+  skip_if_not_installed("future.apply")
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old), add = TRUE)
+  ran <- new.env()
+  ran$order <- integer()
+  square <- function(i) {
+    ran$order <- c(ran$order, i)
+    i^2
+  }
+  cases <- list(
+    list(cost = c(1, 5, 2, 5, 3), even = FALSE, first = c(2L, 4L, 5L, 3L, 1L)),
+    list(cost = NULL, even = TRUE, first = 1:5),
+    list(cost = NULL, even = FALSE, first = 1:5)
+  )
+  for (case in cases) {
+    ran$order <- integer()
+    out <- betaplan:::plan_map(1:5, square, "squares", cost = case$cost, even = case$even)
+    expect_identical(out, as.list((1:5)^2))
+    # Sequentially, the dearest start first; evenly dealt over one worker, in order.
+    expect_identical(ran$order, case$first)
+  }
+  expect_identical(betaplan:::plan_map(integer(), square, "none"), list())
+})
+
 test_that("a cell that cannot be computed is an NA row with one warning naming it", {
   real <- sample_size
   local_mocked_bindings(sample_size = function(...) {
