@@ -32,7 +32,8 @@ prior of the prevalence conditioned on \eqn{\pi}. Its set lengths \eqn{L(\pi)} a
 window contents \eqn{C(\pi)}, averaged over the prior distribution of \eqn{\pi} (WOC:
 its \code{worst} quantile), are the limits, computed by adaptive Gauss-Kronrod quadrature to
 about 1e-9 relative and checked against independent 24-digit references to 1e-6. A row
-takes seconds (3 to 30 s). \code{attr(, "skipped")} is 0 there. Where the quadrature cannot
+takes a fraction of a second to a few seconds (0.3 to 6 s). \code{attr(, "skipped")} is 0
+there. Where the quadrature cannot
 vouch for a value (a prevalence prior with both shapes below 1 and one below 0.45, a test
 prior with a shape below 0.45, test priors known to about 1e-4) the limit is \code{NaN} with a
 warning.}

@@ -67,7 +67,8 @@ information as a loss of subjects; it does not model the clusters themselves.}
 \item{limit}{Whether to compute the large-n limit of the cells no survey up to \code{max_n}
 brings to the target, averaged over the validation outcomes: it tells a target that
 more subjects can never reach from one a larger \code{max_n} would, at the cost of one limit
-(seconds) per pair of validation outcomes of each such cell. \code{FALSE} leaves \code{limit} \code{NA}.}
+(about half a second) per pair of validation outcomes of each such cell. \code{FALSE}
+leaves \code{limit} \code{NA}.}
 }
 \value{
 A data frame of class \code{betaplan_validation_plan}, one row per cell, with columns
@@ -92,10 +93,12 @@ The cells of the grid run through \code{\link[future.apply:future_lapply]{future
 future.apply is installed, so any \code{\link[future:plan]{future::plan()}} (local workers, a cluster) spreads
 them; otherwise one after another. Each cell is one \code{\link[=sample_size]{sample_size()}} search, whose every
 step averages over the validation outcomes (the exact sum for small studies, a Gauss rule
-of 4 x 4 nodes otherwise) and asks each for its criterion only. The large-n limits of the
-cells left unmet are computed afterwards, one task per pair of validation outcomes (a few
-seconds each), so that they spread evenly over the workers; each equals the \code{limit} of the
-cell's own \code{\link[=sample_size]{sample_size()}} search.
+of 4 x 4 nodes otherwise) and asks each for its criterion only; the cells with the most
+pairs of validation outcomes start first. The large-n limits of the cells left unmet are
+computed afterwards, one task per pair of validation outcomes (about half a second each),
+so that they spread evenly over the workers; each equals the \code{limit} of the cell's own
+\code{\link[=sample_size]{sample_size()}} search. A 4 x 4 grid for a herd study (up to 300 herds, 6 cells unmet)
+takes about 10 s on 4 running workers (\code{bench/validation_plan_bench.R}).
 }
 \examples{
 \donttest{
