@@ -128,7 +128,7 @@ test_that("the large-n limit flows through the validation average", {
   limit <- try(sample_size_criteria(Inf, val_prior, val_se, val_sp, width = 0.3),
                silent = TRUE)
   skip_if(inherits(limit, "try-error"), "the large-n limit is not available")
-  # Each limit takes a second or two: the smallest study with two outcomes.
+  # Each limit takes a fraction of a second: the smallest study with two outcomes.
   v <- c(diseased = 1, healthy = 0)
   got <- sample_size_criteria(c(Inf, 20), val_prior, val_se, val_sp, width = 0.3,
                               validation = v, validation_method = "exact", deff = 2)
@@ -210,7 +210,7 @@ test_that("a larger validation study never needs more survey subjects", {
 
 test_that("the limits of a plan's unreachable cells equal those of each cell's own search", {
   # One pair of validation outcomes for the cell without a study, two for the other: a
-  # second or two per pair. The plan computes them apart from the searches, pair by pair.
+  # fraction of a second per pair. The plan computes them apart from the searches, pair by pair.
   old <- if (requireNamespace("future", quietly = TRUE)) future::plan(future::sequential)
   on.exit(if (!is.null(old)) future::plan(old), add = TRUE)
   plan <- validation_plan(val_prior, val_se, val_sp, diseased = c(0, 1), healthy = 0,
