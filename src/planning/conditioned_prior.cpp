@@ -315,9 +315,11 @@ double ConditionedPrior::logLinearConvolution(const LogBetaDensity& fx, const Lo
   // The integrand is taken relative to its largest value: the peak's when the log integrand
   // is concave, else the largest at the breaks and the midpoint.
   double scale = concave ? logIntegrand(peak.x) : logIntegrand(0.5 * (low + high));
-  for (double x : breaks) {
-    if (!concave && x > low && x < high) {
-      scale = std::max(scale, logIntegrand(x));
+  if (!concave) {
+    for (double x : breaks) {
+      if (x > low && x < high) {
+        scale = std::max(scale, logIntegrand(x));
+      }
     }
   }
   if (!std::isfinite(scale)) {

@@ -80,22 +80,24 @@ const TestPriors kGoodTest{{3.5, 17.25}, {90.0, 10.0}, {95.0, 5.0}};
 const TestPriors kSpikePrior{{0.5, 4.0}, {90.0, 10.0}, {95.0, 5.0}};
 const TestPriors kRareInfection{{4.485, 162.8}, {91.0, 11.0}, {496.0, 6.0}};
 
+// Conditioned priors g(. | pi) of the tests below.
+struct PriorsAtPi {
+  const char* what;
+  TestPriors priors;
+  double pi;
+};
+const std::vector<PriorsAtPi> kConditionedCases = {
+    {"good test at its mean pi", kGoodTest, 0.1934},
+    {"good test in a tail", kGoodTest, 0.55},
+    {"rare infection", kRareInfection, 0.036},
+};
+
 // Mirroring p -> 1 - p, Se <-> Sp and pi -> 1 - pi maps the model onto itself: the mirrored
 // conditioned prior is g(1 - p | 1 - pi) with the prevalence shapes swapped. The two are
 // computed through different branches (the inner integral runs over s for p <= 1/2 and over
 // u above), so they check each other; the mass, set lengths and contents must agree.
 TEST(ConditionedPrior, IsTheMirrorImageOfTheMirroredModel) {
-  struct Case {
-    const char* what;
-    TestPriors priors;
-    double pi;
-  };
-  const std::vector<Case> cases = {
-      {"good test at its mean pi", kGoodTest, 0.1934},
-      {"good test in a tail", kGoodTest, 0.55},
-      {"rare infection", kRareInfection, 0.036},
-  };
-  for (const Case& c : cases) {
+  for (const PriorsAtPi& c : kConditionedCases) {
     const TestPriors mirrored{{c.priors.prevalence.shape2, c.priors.prevalence.shape1},
                               c.priors.specificity,
                               c.priors.sensitivity};
@@ -122,21 +124,16 @@ TEST(ConditionedPrior, IsTheMirrorImageOfTheMirroredModel) {
 // g's content (so that the quadrature runs only in the far tails), also where a test prior's
 // shape below 1 makes h singular at a kink.
 TEST(ConditionedPrior, InterpolatesTheLikelihoodWithinItsTolerance) {
-  struct Case {
-    const char* what;
-    TestPriors priors;
-    double pi;
-  };
-  const std::vector<Case> cases = {
-      {"good test at its mean pi", kGoodTest, 0.1934},
-      {"good test in a tail", kGoodTest, 0.55},
-      {"rare infection", kRareInfection, 0.036},
-      {"spike prior", kSpikePrior, 0.2},
-      {"poorly known test", {{2.0, 6.0}, {19.0, 8.0}, {31.0, 7.0}}, 0.3},
-      {"very well-known test", {{2.0, 8.0}, {98000.0, 2000.0}, {99000.0, 1000.0}}, 0.2},
-      {"specificity shape below 1", {{2.0, 8.0}, {20.0, 5.0}, {30.0, 0.9}}, 0.3},
-  };
-  for (const Case& c : cases) {
+  std::vector<PriorsAtPi> cases = kConditionedCases;
+  cases.insert(
+      cases.end(),
+      {
+          {"spike prior", kSpikePrior, 0.2},
+          {"poorly known test", {{2.0, 6.0}, {19.0, 8.0}, {31.0, 7.0}}, 0.3},
+          {"very well-known test", {{2.0, 8.0}, {98000.0, 2000.0}, {99000.0, 1000.0}}, 0.2},
+          {"specificity shape below 1", {{2.0, 8.0}, {20.0, 5.0}, {30.0, 0.9}}, 0.3},
+      });
+  for (const PriorsAtPi& c : cases) {
     const ConditionedPrior g(c.priors, c.pi);
     ASSERT_TRUE(g.valid()) << c.what;
     double covered = 0.0;
